@@ -1,0 +1,47 @@
+# Front door over CMake. `make run` and `make test` work on a fresh Debian
+# machine: both install what they need first.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
+
+.PHONY: all deps build run demo test test-normal test-asan bench clean
+
+all: build
+
+deps:
+	tools/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS)
+
+# Builds and starts the program.
+run: build
+	$(BUILD)/app/pegelblick
+
+# Starts the program against the simulated board: live readings without hardware.
+demo: build
+	LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)/sim/lib $(BUILD)/app/pegelblick
+
+# The whole suite twice: a normal build and one under AddressSanitizer and
+# UndefinedBehaviorSanitizer, both with warnings as errors.
+test: deps
+	$(MAKE) test-normal
+	$(MAKE) test-asan
+
+test-normal:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPEGELBLICK_SANITIZE=ON -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+bench: build
+	tools/run-benchmarks $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
