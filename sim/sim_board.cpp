@@ -142,7 +142,7 @@ std::vector<unsigned char> stringDescriptor(const Device& device, int index) {
 }
 
 int copyReply(const std::vector<unsigned char>& bytes, int result, char* buffer, int size) {
-    if (buffer && size > 0) std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), size));
+    if (buffer && size > 0 && !bytes.empty()) std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), size));
     return result;
 }
 
@@ -315,7 +315,7 @@ SIM_EXPORT void sim_set_string_error(int number, int error) {
 SIM_EXPORT void sim_set_string_raw(int number, const unsigned char* bytes, int length) {
     if (Device* d = deviceAt(number)) {
         d->stringMode = Device::STRING_RAW;
-        d->rawString.assign(bytes, bytes + std::max(length, 0));
+        d->rawString.assign(bytes, bytes + (bytes ? std::max(length, 0) : 0));
     }
 }
 

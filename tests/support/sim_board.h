@@ -5,8 +5,7 @@
 // looked up by name in it.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <stdexcept>
 #include <string>
 #include <vector>
 
