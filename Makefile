@@ -2,10 +2,11 @@
 # machine: both install what they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
 
-.PHONY: all deps build run demo test test-normal test-asan bench clean
+.PHONY: all deps build run demo test test-normal test-asan fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -29,6 +30,7 @@ demo: build
 test: deps
 	$(MAKE) test-normal
 	$(MAKE) test-asan
+	$(MAKE) fuzz-short
 
 test-normal:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -40,8 +42,19 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# libFuzzer targets: a short bounded run is part of `make test`, `make fuzz` runs longer.
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEGELBLICK_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+fuzz-short: fuzz-build
+	tools/run-fuzzers $(FUZZ_BUILD) 60
+
+fuzz: deps fuzz-build
+	tools/run-fuzzers $(FUZZ_BUILD) 900
+
 bench: build
 	tools/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

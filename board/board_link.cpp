@@ -20,6 +20,8 @@ constexpr int ADC_VALUE_BYTES = 2;
 // The handle opened by the last connectBoard; closed before the next lookup.
 DeviceHandle openBoard = nullptr;
 
+int pauseAfterReadMs = PAUSE_AFTER_READ_MS;
+
 }  // namespace
 
 void releaseBoard() {
@@ -57,6 +59,8 @@ int sampleAdcChannel(DeviceHandle handle, int channel) {
     return rxBuffer[1] * 256 + rxBuffer[0];
 }
 
+void setPauseAfterRead(int milliseconds) { pauseAfterReadMs = milliseconds; }
+
 int readBoardValue() {
     startAdc(deviceHandle, ADC_REFERENCE);
     lastAdcValue = sampleAdcChannel(deviceHandle, ADC_CHANNEL);
@@ -69,6 +73,6 @@ int readBoardValue() {
         std::fflush(stdout);
         return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(PAUSE_AFTER_READ_MS));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseAfterReadMs));
     return lastAdcValue;
 }

@@ -39,6 +39,10 @@ void startAdc(DeviceHandle handle, int reference);
 // Reads one ADC channel: reply bytes 0 and 1, little-endian.
 int sampleAdcChannel(DeviceHandle handle, int channel);
 
+// Shortens the pause after a good read, so soak runs and benchmarks can tick
+// faster than the board is read in use. The program itself never calls it.
+void setPauseAfterRead(int milliseconds);
+
 // Reads channel 1 of the board in deviceHandle. A failed read prints two
 // report lines on standard output and gives 0; a good one pauses 100 ms.
 int readBoardValue();

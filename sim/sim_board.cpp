@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,26 @@ struct World {
 };
 
 World world;
+
+// Seeded misbehaviour for soak runs: devices that come and go, opens, string
+// reads and transfers that fail, replies that are short, long or garbage.
+struct Chaos {
+    int percent = 0;
+    std::mt19937 rng;
+
+    bool strikes() { return percent > 0 && pick(0, 99) < percent; }
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+    std::vector<unsigned char> garbage(int length) {
+        std::vector<unsigned char> bytes(std::max(length, 0));
+        for (auto& b : bytes) b = static_cast<unsigned char>(pick(0, 255));
+        return bytes;
+    }
+    int error() {
+        static const int errors[] = {-110, -32, -19, -5, -71, -2};
+        return errors[pick(0, 5)];
+    }
+};
+Chaos chaos;
 const auto loadTime = std::chrono::steady_clock::now();
 
 Device* deviceAt(int number) {
@@ -146,6 +167,28 @@ int copyReply(const std::vector<unsigned char>& bytes, int result, char* buffer,
     return result;
 }
 
+// A misbehaving answer: an error, a short, long or garbage reply, or a value
+// beyond the 10-bit range.
+int chaoticReply(int request, char* bytes, int size) {
+    switch (chaos.pick(0, 4)) {
+        case 0:
+            return chaos.error();
+        case 1:
+            return copyReply(chaos.garbage(1), chaos.pick(0, 1), bytes, size);
+        case 2:
+            return copyReply(chaos.garbage(size), size + chaos.pick(1, 300), bytes, size);
+        case 3: {
+            const int length = chaos.pick(0, std::max(size, 0));
+            return copyReply(chaos.garbage(length), length, bytes, size);
+        }
+        default: {
+            const int value = request == 15 ? chaos.pick(1024, 65535) : chaos.pick(0, 65535);
+            return copyReply({static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>(value >> 8)},
+                             std::min(2, size), bytes, size);
+        }
+    }
+}
+
 }  // namespace
 
 struct usb_dev_handle {
@@ -167,6 +210,8 @@ SIM_EXPORT int usb_find_busses(void) {
 }
 
 SIM_EXPORT int usb_find_devices(void) {
+    for (auto& device : world.devices)
+        if (chaos.strikes()) device->plugged = !device->plugged;
     relinkDevices();
     return 0;
 }
@@ -176,7 +221,7 @@ SIM_EXPORT struct usb_bus* usb_get_busses(void) { return busList; }
 SIM_EXPORT usb_dev_handle* usb_open(struct usb_device* dev) {
     for (auto& device : world.devices) {
         if (&device->record != dev) continue;
-        if (device->openFails || !device->plugged) return nullptr;
+        if (device->openFails || !device->plugged || chaos.strikes()) return nullptr;
         ++world.openHandles;
         return new usb_dev_handle{device.get()};
     }
@@ -196,6 +241,7 @@ SIM_EXPORT int usb_control_msg(usb_dev_handle* dev, int requesttype, int request
     record({requesttype, request, value, index, size, timeout});
     const Device& device = *dev->device;
     if (!device.plugged) return ERR_NODEV;
+    if (chaos.strikes()) return chaoticReply(request, bytes, size);
 
     const bool standardIn = requesttype == 0x80;
     if (standardIn && request == 6 && (value >> 8) == 3) {
@@ -231,7 +277,7 @@ SIM_EXPORT int usb_get_string_simple(usb_dev_handle* dev, int index, char* buf, 
     if (!device.plugged) return ERR_NODEV;
     ++world.stringReads;
     if (device.stringMode == Device::STRING_ERROR) return device.stringError;
-    if (device.stringMode == Device::STRING_RAW) return ERR_PIPE;
+    if (device.stringMode == Device::STRING_RAW || chaos.strikes()) return chaos.percent ? chaos.error() : ERR_PIPE;
     (void)index;
     const size_t n = std::min(device.manufacturer.size(), buflen - 1);
     std::memcpy(buf, device.manufacturer.data(), n);
@@ -290,6 +336,7 @@ SIM_EXPORT void sim_reset(void) {
     world.log.clear();
     world.stringReads = 0;
     world.scripted = true;
+    chaos.percent = 0;
 }
 
 SIM_EXPORT int sim_add_bus(void) { return addBus(); }
@@ -355,3 +402,8 @@ SIM_EXPORT int sim_get_transfer(int i, struct SimTransfer* out) {
 }
 
 SIM_EXPORT void sim_clear_transfers(void) { world.log.clear(); }
+
+SIM_EXPORT void sim_set_chaos(unsigned seed, int percent) {
+    chaos.percent = std::clamp(percent, 0, 100);
+    chaos.rng.seed(seed);
+}

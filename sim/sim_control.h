@@ -44,6 +44,10 @@ typedef int (*sim_init_calls_fn)(void);
 typedef int (*sim_transfer_count_fn)(void);
 typedef int (*sim_get_transfer_fn)(int i, struct SimTransfer* out);
 typedef void (*sim_clear_transfers_fn)(void);
+/* Seeded misbehaviour, for soak runs: with `percent` probability each scan
+ * unplugs or replugs a device, and each open, string read or transfer fails or
+ * answers short, long, garbage or out-of-range. 0 switches it off. */
+typedef void (*sim_set_chaos_fn)(unsigned seed, int percent);
 
 #define SIM_LOG_SIZE 1024
 

@@ -33,6 +33,7 @@ public:
         bind(transferCount, "sim_transfer_count");
         bind(getTransfer, "sim_get_transfer");
         bind(clearTransfers, "sim_clear_transfers");
+        bind(setChaos, "sim_set_chaos");
     }
 
     // A world with one bus and one board on it; returns the board's number.
@@ -70,6 +71,7 @@ public:
     sim_transfer_count_fn transferCount{};
     sim_get_transfer_fn getTransfer{};
     sim_clear_transfers_fn clearTransfers{};
+    sim_set_chaos_fn setChaos{};
 
 private:
     template <typename Function>

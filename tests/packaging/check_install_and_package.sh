@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs the built program into a staging folder and builds the Debian
+# package, then checks the files, their places, the desktop entry, the udev
+# rule and the package's control fields. Touches no system folder.
+# Usage: check_install_and_package.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+sizes=(16 24 32 48 64 72 96 128 256)
+expected_files=(
+  usr/bin/pegelblick
+  usr/share/applications/pegelblick.desktop
+  usr/share/icons/hicolor/scalable/apps/pegelblick.svg
+  usr/lib/udev/rules.d/60-pegelblick.rules
+)
+for s in "${sizes[@]}"; do expected_files+=("usr/share/icons/hicolor/${s}x${s}/apps/pegelblick.png"); done
+
+# PNG width and height from the IHDR chunk (big-endian at bytes 16..23).
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+
+echo "== install into a staging folder"
+stage="$work/stage"
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+for f in "${expected_files[@]}"; do [ -f "$stage/$f" ] || fail "not installed: /$f"; done
+[ -x "$stage/usr/bin/pegelblick" ] || fail "program not executable"
+for s in "${sizes[@]}"; do
+  png="$stage/usr/share/icons/hicolor/${s}x${s}/apps/pegelblick.png"
+  [ -f "$png" ] && [ "$(png_size "$png")" = "${s}x${s}" ] || fail "icon ${s}x${s} has size $(png_size "$png" 2>/dev/null)"
+done
+unexpected=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | comm -13 <(printf '%s\n' "${expected_files[@]}" | sort) -)
+[ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
+
+echo "== desktop entry"
+desktop="$stage/usr/share/applications/pegelblick.desktop"
+desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+grep -qx 'Exec=pegelblick' "$desktop" || fail "desktop entry does not start the installed program"
+grep -qx 'Icon=pegelblick' "$desktop" || fail "desktop entry does not name the installed icon"
+
+echo "== udev rule"
+rule="$stage/usr/lib/udev/rules.d/60-pegelblick.rules"
+number=$(basename "$rule" | cut -d- -f1)
+[ "$number" -lt 73 ] || fail "rule sorts after the seat rules that apply uaccess"
+if udevadm verify --help >/dev/null 2>&1; then
+  udevadm verify "$rule" || fail "udevadm verify rejects the rule"
+fi
+rules=$(grep -v '^[[:space:]]*#' "$rule" | grep -v '^[[:space:]]*$' || true)
+[ "$(printf '%s\n' "$rules" | grep -c .)" -eq 1 ] || fail "expected exactly one rule line"
+# Every comma-separated item must be KEY op "value".
+item_re='^[[:space:]]*[A-Z_]+(\{[A-Za-z_]+\})?(==|!=|=|\+=|-=|:=)"[^"]*"[[:space:]]*$'
+IFS=',' read -ra items <<<"$rules"
+for item in "${items[@]}"; do [[ $item =~ $item_re ]] || fail "malformed rule item: $item"; done
+for needed in 'SUBSYSTEM=="usb"' 'ENV{DEVTYPE}=="usb_device"' 'ATTR{idVendor}=="16d0"' 'ATTR{idProduct}=="0753"' 'TAG+="uaccess"'; do
+  printf '%s\n' "${items[@]}" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//' | grep -qxF "$needed" || fail "rule lacks $needed"
+done
+
+echo "== Debian package"
+(cd "$work" && cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >/dev/null)
+deb=$(ls "$work"/pkg/pegelblick_*.deb)
+[ "$(dpkg-deb -f "$deb" Package)" = pegelblick ] || fail "package name"
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+for lib in libc6 libstdc++6 libwxgtk3.2-1; do [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib"; done
+[[ $depends != *libusb* ]] || fail "libusb must not be a hard dependency"
+[[ $recommends == *libusb-0.1-4* ]] || fail "Recommends lacks libusb-0.1-4"
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+[ "$listed" = "$(printf '%s\n' "${expected_files[@]}" | sort)" ] || fail "package contents differ: $listed"
+dpkg-deb -I "$deb" postinst >/dev/null || fail "package lacks its postinst"
+
+[ "$failures" -eq 0 ] && echo "all checks passed"
+exit "$failures"
