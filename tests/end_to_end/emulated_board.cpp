@@ -116,6 +116,7 @@ void EmulatedBoard::reset() {
     adcValue_ = 0;
     languageStalls_ = false;
     fault_ = Fault::None;
+    faultsLeft_ = -1;
     log_.clear();
 }
 
@@ -144,9 +145,16 @@ void EmulatedBoard::setLanguageRequestStalls(bool stalls) {
     languageStalls_ = stalls;
 }
 
-void EmulatedBoard::setFault(Fault fault) {
+void EmulatedBoard::setFault(Fault fault, int times) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     fault_ = fault;
+    faultsLeft_ = times;
+}
+
+bool EmulatedBoard::faultStrikes(Fault fault) {
+    if (fault_ != fault || faultsLeft_ == 0) return false;
+    if (faultsLeft_ > 0 && --faultsLeft_ == 0) fault_ = Fault::None;
+    return true;
 }
 
 std::vector<EmulatedBoard::Transfer> EmulatedBoard::transfers() const {
@@ -210,7 +218,7 @@ void EmulatedBoard::handleIoctl(UMockdevIoctlClient* client) {
 
     // usbfs refuses every request on a node opened read-only, and on a
     // device that is gone.
-    if (fault_ == Fault::AccessDenied) return umockdev_ioctl_client_complete(client, -1, EPERM);
+    if (faultStrikes(Fault::AccessDenied)) return umockdev_ioctl_client_complete(client, -1, EPERM);
     if (!plugged_) return umockdev_ioctl_client_complete(client, -1, ENODEV);
 
     if (request == USBDEVFS_CONTROL) return answerControl(client);
@@ -277,8 +285,8 @@ int EmulatedBoard::firmware(int requestType, int request, int value, int index, 
     }
     if (requestType == VENDOR_IN && request == REQ_ADC_INIT) return 0;
     if (requestType == VENDOR_IN && request == REQ_ADC_READ) {
-        if (fault_ == Fault::ReadTimesOut) return -ETIMEDOUT;
-        if (fault_ == Fault::VanishesInRead) {
+        if (faultStrikes(Fault::ReadTimesOut)) return -ETIMEDOUT;
+        if (faultStrikes(Fault::VanishesInRead)) {
             removeDeviceLocked();
             return -ENODEV;
         }

@@ -58,7 +58,9 @@ public:
     void setAdcValue(int value);
     // Makes the board stall the language-id request (string descriptor 0).
     void setLanguageRequestStalls(bool stalls);
-    void setFault(Fault fault);
+    // The fault acts on every transfer it concerns from now on, or on the
+    // next `times` of them only.
+    void setFault(Fault fault, int times = -1);
 
     // Control transfers that reached the board, oldest first.
     std::vector<Transfer> transfers() const;
@@ -77,6 +79,8 @@ private:
     void handleIoctl(_UMockdevIoctlClient* client);
     void answerControl(_UMockdevIoctlClient* client);
     // The firmware: fills `reply` and gives its length, or a negative errno.
+    // Whether the fault acts on this transfer; counts it down.
+    bool faultStrikes(Fault fault);
     int firmware(int requestType, int request, int value, int index, std::vector<unsigned char>& reply);
     void addDeviceLocked();
     void removeDeviceLocked();
@@ -88,6 +92,7 @@ private:
     int adcValue_ = 0;
     bool languageStalls_ = false;
     Fault fault_ = Fault::None;
+    int faultsLeft_ = -1;  // -1: until changed
     std::vector<Transfer> log_;
     std::vector<_UMockdevIoctlClient*> clients_;  // every node opening still counted as open
 };

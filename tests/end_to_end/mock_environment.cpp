@@ -29,14 +29,17 @@ std::string sanitizerRuntime() {
 
 }  // namespace
 
+std::string umockdevPreload() {
+    std::string preload = sanitizerRuntime();
+    if (!preload.empty()) preload += ' ';
+    return preload + PRELOAD;
+}
+
 void runUnderUmockdev(char** argv) {
     const char* preload = std::getenv("LD_PRELOAD");
     if (preload && std::strstr(preload, PRELOAD) && !std::getenv("LD_LIBRARY_PATH")) return;
 
-    std::string wanted = sanitizerRuntime();
-    if (!wanted.empty()) wanted += ' ';
-    wanted += PRELOAD;
-    setenv("LD_PRELOAD", wanted.c_str(), 1);
+    setenv("LD_PRELOAD", umockdevPreload().c_str(), 1);
     unsetenv("LD_LIBRARY_PATH");
     execv("/proc/self/exe", argv);
     std::perror("cannot restart under umockdev");
