@@ -1,0 +1,54 @@
+// Cost of one tick's board work through Debian's libusb 0.1 library against
+// the board emulated by umockdev: the bus scan, the open, the manufacturer
+// string and the two ADC requests. The 100 ms pause after a good read is left
+// out. The emulated transfers cross a socket to umockdev's worker thread, so
+// these figures are an upper bound of what the library and the board link
+// cost themselves.
+#include <benchmark/benchmark.h>
+
+#include "board_link.h"
+#include "emulated_board.h"
+#include "mock_environment.h"
+#include "usb_library.h"
+
+namespace {
+
+EmulatedBoard& board() {
+    static EmulatedBoard* emulated = new EmulatedBoard;
+    return *emulated;
+}
+
+void BM_TickAgainstEmulatedBoard(benchmark::State& state) {
+    board().setAdcValue(512);
+    loadUsbLibrary();
+    for (auto _ : state) {
+        deviceHandle = connectBoard();
+        startAdc(deviceHandle, ADC_REFERENCE);
+        benchmark::DoNotOptimize(sampleAdcChannel(deviceHandle, ADC_CHANNEL));
+    }
+    board().clearTransfers();
+    releaseBoard();
+    if (tbStatus != 2) state.SkipWithError("the emulated board did not answer");
+}
+BENCHMARK(BM_TickAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
+
+// The share of the scan, open and string read alone.
+void BM_ConnectAgainstEmulatedBoard(benchmark::State& state) {
+    loadUsbLibrary();
+    for (auto _ : state) benchmark::DoNotOptimize(deviceHandle = connectBoard());
+    board().clearTransfers();
+    if (!deviceHandle) state.SkipWithError("the emulated board was not found");
+    releaseBoard();
+}
+BENCHMARK(BM_ConnectAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    runUnderUmockdev(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
