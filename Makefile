@@ -2,10 +2,11 @@
 # machine: both install what they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
 
-.PHONY: all deps build run demo test test-normal test-asan bench clean
+.PHONY: all deps build run demo test test-normal test-asan test-windows bench clean
 
 all: build
 
@@ -25,10 +26,12 @@ demo: build
 	LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)/sim/lib $(BUILD)/app/pegelblick
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, both with warnings as errors.
+# UndefinedBehaviorSanitizer, both with warnings as errors; then the board
+# link once more, built for Windows and run under wine.
 test: deps
 	$(MAKE) test-normal
 	$(MAKE) test-asan
+	$(MAKE) test-windows
 
 test-normal:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -40,8 +43,16 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# The board link and its tests cross-built for 64-bit Windows and run under wine
+# (the window needs wxWidgets for Windows, which Debian does not package).
+test-windows:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEGELBLICK_BUILD_APP=OFF -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(WIN_BUILD) -j$(JOBS)
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS)
+
 bench: build
 	tools/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)

@@ -142,7 +142,7 @@ std::vector<unsigned char> stringDescriptor(const Device& device, int index) {
 }
 
 int copyReply(const std::vector<unsigned char>& bytes, int result, char* buffer, int size) {
-    if (buffer && size > 0) std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), size));
+    if (buffer && size > 0 && !bytes.empty()) std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), size));
     return result;
 }
 
