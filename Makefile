@@ -45,11 +45,13 @@ test-asan:
 
 # The board link and its tests cross-built for 64-bit Windows and run under wine
 # (the window needs wxWidgets for Windows, which Debian does not package).
+# wine's server and services are ended afterwards, passed or failed.
 test-windows:
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEGELBLICK_BUILD_APP=OFF -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(WIN_BUILD) -j$(JOBS)
-	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS); status=$$?; \
+	  WINEPREFIX=$(abspath $(WIN_BUILD))/wine-prefix wineserver -k 2>/dev/null; exit $$status
 
 bench: build
 	tools/run-benchmarks $(BUILD)
