@@ -3,10 +3,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
 
-.PHONY: all deps build run demo test test-normal test-asan fuzz fuzz-short fuzz-build bench clean
+.PHONY: all deps build run demo test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -26,10 +27,12 @@ demo: build
 	LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)/sim/lib $(BUILD)/app/pegelblick
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, both with warnings as errors.
+# UndefinedBehaviorSanitizer, both with warnings as errors; then the board
+# link once more, built for Windows and run under wine.
 test: deps
 	$(MAKE) test-normal
 	$(MAKE) test-asan
+	$(MAKE) test-windows
 	$(MAKE) fuzz-short
 
 test-normal:
@@ -53,8 +56,18 @@ fuzz-short: fuzz-build
 fuzz: deps fuzz-build
 	tools/run-fuzzers $(FUZZ_BUILD) 900
 
+# The board link and its tests cross-built for 64-bit Windows and run under wine
+# (the window needs wxWidgets for Windows, which Debian does not package).
+# wine's server and services are ended afterwards, passed or failed.
+test-windows:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEGELBLICK_BUILD_APP=OFF -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(WIN_BUILD) -j$(JOBS)
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS); status=$$?; \
+	  WINEPREFIX=$(abspath $(WIN_BUILD))/wine-prefix wineserver -k 2>/dev/null; exit $$status
+
 bench: build
 	tools/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
