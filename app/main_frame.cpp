@@ -1,0 +1,130 @@
+#include "main_frame.h"
+
+#include "app_icon.h"
+#include "board_link.h"
+
+namespace {
+
+constexpr int FRAME_WIDTH = 300;
+constexpr int FRAME_HEIGHT = 330;
+constexpr int SAMPLING_PERIOD_MS = 100;
+constexpr int BORDER = 5;
+
+// The first spacer is 5 high rather than 10: GTK's radio buttons are taller
+// than the layout was drawn for, and at 10 they reach into the chart field.
+constexpr int TOP_SPACER_HEIGHT = 5;
+constexpr int CHART_BAND_HEIGHT = 148;
+
+const wxSize VALUE_BOX_SIZE(246, 45);
+const wxSize BUTTON_SIZE(70, 25);
+
+// A one-row, two-column grid holding a pair of controls side by side.
+wxGridSizer* newControlRow() {
+    auto* row = new wxGridSizer(1, 2, 0, 0);
+    row->SetMinSize(wxSize(FRAME_WIDTH, -1));
+    return row;
+}
+
+}  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+    EVT_TIMER(ID_TIMER, MyFrame::OnTimer)
+    EVT_BUTTON(ID_START, MyFrame::OnStart)
+    EVT_BUTTON(ID_STOP, MyFrame::OnStop)
+    EVT_PAINT(MyFrame::OnPaint)
+    EVT_CLOSE(MyFrame::OnClose)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    MyFrame::MyFrame(const wxString& title)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame") {
+    SetIcons(appIconBundle());
+
+    m_timer = new wxTimer(this, ID_TIMER);
+
+    SetSizeHints(FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH, FRAME_HEIGHT);
+    // The hints alone resize the frame only later; centring needs the real size now.
+    SetSize(FRAME_WIDTH, FRAME_HEIGHT);
+
+    m_statusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
+
+    // One column: spacer, value box, radio row, chart band, button row.
+    auto* top = new wxFlexGridSizer(1, 0, 0);
+    top->Add(0, TOP_SPACER_HEIGHT, 1, wxEXPAND, BORDER);
+
+    m_valueText = new wxTextCtrl(this, wxID_ANY, "", wxPoint(-1, 40), VALUE_BOX_SIZE,
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL, wxDefaultValidator, "text");
+    m_valueText->SetMinSize(VALUE_BOX_SIZE);
+    m_valueText->SetMaxSize(VALUE_BOX_SIZE);
+    top->Add(m_valueText, 1, wxALIGN_CENTER_HORIZONTAL, BORDER);
+
+    auto* radioRow = newControlRow();
+    m_voltRadio = new wxRadioButton(this, wxID_ANY, "Spannung", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                    "radioButton");
+    radioRow->Add(m_voltRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    m_rawRadio = new wxRadioButton(this, wxID_ANY, "10Bit-Wert", wxDefaultPosition, wxDefaultSize, 0,
+                                   wxDefaultValidator, "radioButton");
+    radioRow->Add(m_rawRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    top->Add(radioRow, 0, wxEXPAND, BORDER);
+
+    top->Add(0, CHART_BAND_HEIGHT, 1, wxEXPAND, BORDER);
+
+    auto* buttonRow = newControlRow();
+    m_startButton =
+        new wxButton(this, ID_START, "Start", wxDefaultPosition, BUTTON_SIZE, 0, wxDefaultValidator, "button");
+    m_startButton->SetMinSize(BUTTON_SIZE);
+    buttonRow->Add(m_startButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    m_stopButton = new wxButton(this, ID_STOP, "Stop", wxDefaultPosition, BUTTON_SIZE, 0, wxDefaultValidator, "button");
+    m_stopButton->Disable();
+    m_stopButton->SetMinSize(BUTTON_SIZE);
+    buttonRow->Add(m_stopButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    top->Add(buttonRow, 1, wxEXPAND, BORDER);
+
+    SetSizer(top);
+    Layout();
+    Centre(wxBOTH);
+
+#ifndef __WXGTK__
+    // Matches the radio buttons to the window background. GTK paints the
+    // indicator with the background colour too (a selected button would show
+    // an empty ring), and its radio buttons match the window already.
+    m_voltRadio->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+#endif
+    m_valueText->Disable();
+#ifndef __WXGTK__
+    m_rawRadio->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+#endif
+    m_voltRadio->SetValue(true);
+
+    InitChart();
+
+    m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
+}
+
+MyFrame::~MyFrame() {
+    // Stopped already by OnClose; deleting it here keeps a frame destroyed
+    // any other way from leaving a running timer behind.
+    delete m_timer;
+}
+
+void MyFrame::OnStart(wxCommandEvent&) {
+    m_startButton->Disable();
+    m_stopButton->Enable();
+    m_voltRadio->Disable();
+    m_rawRadio->Disable();
+}
+
+void MyFrame::OnStop(wxCommandEvent&) {
+    m_startButton->Enable();
+    m_stopButton->Disable();
+    m_voltRadio->Enable();
+    m_rawRadio->Enable();
+}
+
+void MyFrame::OnClose(wxCloseEvent&) {
+    m_timer->Stop();
+    // No tick can use the board any more; give its handle back.
+    releaseBoard();
+    Destroy();
+}

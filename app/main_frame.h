@@ -1,0 +1,43 @@
+// The main window: a fixed-size frame with the value box, the display-mode
+// radio buttons, the strip chart band and the Start/Stop row.
+#pragma once
+
+#include <wx/wx.h>
+
+enum {
+    ID_TIMER = 10,
+    ID_START = 20,
+    ID_STOP = 30,
+};
+
+class MyFrame : public wxFrame {
+public:
+    explicit MyFrame(const wxString& title);
+    ~MyFrame() override;
+
+    // Event handlers (not virtual: reached through the event table).
+    void OnStart(wxCommandEvent& event);
+    void OnStop(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnPaint(wxPaintEvent& event);
+
+protected:
+    // The strip chart (chart.cpp).
+    void InitChart();
+    void PlotSample();
+    void RefreshChart();
+    void DetachChartBitmap();
+
+    wxBitmap m_bitmap;  // off-screen image of the whole client area
+    wxTimer* m_timer;
+    wxStatusBar* m_statusBar;
+    wxTextCtrl* m_valueText;
+    wxButton* m_startButton;
+    wxButton* m_stopButton;
+    wxRadioButton* m_voltRadio;
+    wxRadioButton* m_rawRadio;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,125 @@
+#include <clocale>
+#include <string>
+
+#include "window_fixture.h"
+
+namespace {
+
+const std::string FOUND = "Olimexino-Board gefunden !";
+const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
+const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
+
+using SamplingTest = WindowTest;
+
+TEST_F(SamplingTest, StoppedTicksFollowTheBoardInTheStatusBarOnly) {
+    start();
+    sample(512);
+    stop();
+    const std::string shown = valueText();
+    ASSERT_EQ(shown, "      1.802V");
+
+    sim.setPlugged(board, 0);
+    tick();
+    EXPECT_EQ(statusText(), NOT_FOUND);
+    EXPECT_EQ(valueText(), shown);
+    EXPECT_EQ(valueFontSize(), 25);
+
+    sim.setPlugged(board, 1);
+    sim.setAdcValue(board, 100);
+    tick();
+    EXPECT_EQ(statusText(), FOUND);
+    EXPECT_EQ(valueText(), shown) << "a stopped tick must not read";
+}
+
+TEST_F(SamplingTest, UnpluggingDuringARunShowsTheMessageInTheSmallFont) {
+    start();
+    sample(1023);
+    EXPECT_EQ(statusText(), FOUND);
+    EXPECT_EQ(valueFontSize(), 25);
+
+    sim.setPlugged(board, 0);
+    testing::internal::CaptureStdout();
+    tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "an absent board is no connection error";
+    EXPECT_EQ(statusText(), NOT_FOUND);
+    EXPECT_EQ(valueText(), NOT_FOUND_MESSAGE);
+    EXPECT_EQ(valueFontSize(), 12);
+    EXPECT_FLOAT_EQ(currentLevel, 1.0f) << "nothing is read without the board";
+
+    sim.setPlugged(board, 1);
+    sample(0);
+    EXPECT_EQ(statusText(), FOUND);
+    EXPECT_EQ(valueText(), "      0.000V");
+    EXPECT_EQ(valueFontSize(), 25);
+}
+
+TEST_F(SamplingTest, WithoutAnyBoardTheFirstTickSaysNotFound) {
+    sim.reset();
+    tick();
+    EXPECT_EQ(statusText(), NOT_FOUND);
+    EXPECT_EQ(valueText(), "");
+}
+
+struct ValueCase {
+    bool raw;
+    int value;
+    const char* text;
+};
+
+TEST_F(SamplingTest, TheValueBoxShowsEachReadingInTheChosenUnitUnderAGermanLocale) {
+    const ValueCase cases[] = {
+        {false, 0, "      0.000V"},     {false, 1, "      0.004V"},       {false, 512, "      1.802V"},
+        {false, 1023, "      3.600V"},  {false, 65535, "      230.622V"}, {true, 0, "        0"},
+        {true, 1, "        1"},         {true, 512, "        512"},       {true, 1023, "        1023"},
+        {true, 65535, "        65535"},
+    };
+    // A program that formats through the C locale would write a decimal comma here.
+    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the German locale is missing (tools/install-deps)";
+    for (const auto& c : cases) {
+        stop();
+        (c.raw ? frame->m_rawRadio : frame->m_voltRadio)->SetValue(true);
+        start();
+        sample(c.value);
+        EXPECT_EQ(valueText(), c.text) << (c.raw ? "raw " : "volts ") << c.value;
+        EXPECT_EQ(valueFontSize(), 25) << c.value;
+        EXPECT_EQ(statusText(), FOUND);
+    }
+    std::setlocale(LC_ALL, oldLocale.c_str());
+}
+
+TEST_F(SamplingTest, ARunInRawModeKeepsTenBitSelected) {
+    click(frame->m_rawRadio);
+    ASSERT_TRUE(waitUntil([&] { return frame->m_rawRadio->GetValue(); }));
+    start();
+    for (int value : {7, 300, 1000}) {
+        sample(value);
+        EXPECT_EQ(valueText(), "        " + std::to_string(value));
+        EXPECT_TRUE(frame->m_rawRadio->GetValue());
+        EXPECT_FALSE(frame->m_voltRadio->GetValue());
+    }
+}
+
+TEST_F(SamplingTest, AFailedReadShowsZeroAndTheBoardAsFound) {
+    start();
+    sample(800);
+    sim.setReply(board, 15, -5);
+    testing::internal::CaptureStdout();
+    tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "> tbStatus: -5\n> Connection error!\n");
+    EXPECT_EQ(valueText(), "      0.000V");
+    EXPECT_EQ(statusText(), FOUND);
+    EXPECT_FLOAT_EQ(currentLevel, 0.0f);
+}
+
+TEST_F(SamplingTest, RealTimerTicksReadTheBoardWhileRunning) {
+    frame->m_timer->Start(100);
+    ASSERT_TRUE(waitUntil([&] { return statusText() == FOUND; }));
+    EXPECT_EQ(valueText(), "");
+
+    sim.setAdcValue(board, 1023);
+    click(frame->m_startButton);
+    ASSERT_TRUE(waitUntil([&] { return valueText() == "      3.600V"; }));
+}
+
+}  // namespace

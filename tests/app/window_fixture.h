@@ -1,0 +1,146 @@
+// A real main window on the test's X display, against the simulated board.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/stopwatch.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <functional>
+
+#include "board_link.h"
+#include "chart_geometry.h"
+#include "main_frame.h"
+#include "sim_board.h"
+#include "window_state.h"
+
+// Colours in failure messages as (r, g, b).
+inline void PrintTo(const wxColour& colour, std::ostream* out) {
+    *out << "(" << int(colour.Red()) << ", " << int(colour.Green()) << ", " << int(colour.Blue()) << ")";
+}
+
+// The main window with its members in reach of the tests.
+class TestFrame : public MyFrame {
+public:
+    TestFrame() : MyFrame("Pegelblick") {
+        // Counts repaints, then lets the window's own paint handler run.
+        Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
+    }
+
+    using MyFrame::m_bitmap;
+    using MyFrame::m_rawRadio;
+    using MyFrame::m_startButton;
+    using MyFrame::m_statusBar;
+    using MyFrame::m_stopButton;
+    using MyFrame::m_timer;
+    using MyFrame::m_valueText;
+    using MyFrame::m_voltRadio;
+    using MyFrame::PlotSample;
+    using MyFrame::RefreshChart;
+
+    int paints = 0;
+};
+
+// Runs the event loop until `done` holds; false on time-out. Dispatches one
+// event at a time: a running sampling timer always has its next tick due, so
+// a yield that waits for an empty queue would never return.
+inline bool waitUntil(const std::function<bool()>& done, long timeoutMs = 5000) {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > timeoutMs) return false;
+        loop.DispatchTimeout(10);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+    return true;
+}
+
+// Runs the event loop for a while.
+inline void spin(long ms) {
+    waitUntil([] { return false; }, ms);
+}
+
+// What the X server shows in the client area of `window`.
+inline wxImage screenOfClient(wxWindow* window) {
+    const wxSize size = window->GetClientSize();
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    wxBitmap shot(size);
+    {
+        wxScreenDC screen;
+        wxMemoryDC copy(shot);
+        copy.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    }
+    return shot.ConvertToImage();
+}
+
+inline wxColour pixel(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board = sim.resetWithOneBoard();
+        currentLevel = 0.0f;
+        previousLevel = 0.0f;
+        sweepColumn = 0;
+
+        frame = new TestFrame;
+        // Ticks come from the test unless a test starts the timer again.
+        frame->m_timer->Stop();
+        frame->Show();
+        ASSERT_TRUE(waitUntil([this] { return frame->paints > 0; })) << "the window was never painted";
+    }
+
+    void TearDown() override {
+        if (frame) {
+            frame->m_timer->Stop();
+            frame->Destroy();
+            waitUntil([] { return wxTopLevelWindows.empty(); });
+        }
+        releaseBoard();
+    }
+
+    // One timer tick through the window's event table.
+    void tick() {
+        wxTimerEvent event(*frame->m_timer);
+        frame->ProcessWindowEvent(event);
+    }
+
+    void press(int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(frame->FindWindow(id));
+        frame->ProcessWindowEvent(event);
+    }
+    void start() { press(ID_START); }
+    void stop() { press(ID_STOP); }
+
+    // A real mouse click in the middle of a control.
+    void click(wxWindow* control) {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
+        mouse.MouseClick();
+    }
+
+    // One sample of the given raw value read and shown by a tick with sampling on.
+    void sample(int raw) {
+        sim.setAdcValue(board, raw);
+        tick();
+    }
+
+    std::string valueText() const { return frame->m_valueText->GetValue().ToStdString(); }
+    std::string statusText() const { return frame->m_statusBar->GetStatusText().ToStdString(); }
+    int valueFontSize() const { return frame->m_valueText->GetFont().GetPointSize(); }
+    wxImage chartImage() const { return frame->m_bitmap.ConvertToImage(); }
+
+    SimBoard sim;
+    int board = 0;
+    TestFrame* frame = nullptr;
+};
