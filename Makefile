@@ -7,7 +7,7 @@ WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
 
-.PHONY: all deps build run demo test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
+.PHONY: all deps build run demo package test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -25,6 +25,10 @@ run: build
 # Starts the program against the simulated board: live readings without hardware.
 demo: build
 	LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)/sim/lib $(BUILD)/app/pegelblick
+
+# A Debian package of the program (build/pegelblick_*.deb).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer, both with warnings as errors; then the board
