@@ -99,12 +99,9 @@ void MyFrame::PlotSample() {
     sweepColumn = step.nextColumn;
 }
 
-void MyFrame::DetachChartBitmap() {
-    m_bitmap = wxBitmap(m_bitmap.ConvertToImage());
-}
-
 void MyFrame::RefreshChart() {
-    DetachChartBitmap();
+    // PlotSample has released its drawing context, so the bitmap is shown as
+    // it is: copying it through an image first made every refresh slower.
     // Drawing on the window outside a repaint may never reach the screen on
     // GTK 3; ask for the repaint of the chart and have it done right now.
     RefreshRect(wxRect(FIELD_X, FIELD_Y, FIELD_WIDTH + 1, FIELD_HEIGHT), false);

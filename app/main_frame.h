@@ -27,7 +27,6 @@ protected:
     void InitChart();
     void PlotSample();
     void RefreshChart();
-    void DetachChartBitmap();
 
     wxBitmap m_bitmap;  // off-screen image of the whole client area
     wxTimer* m_timer;

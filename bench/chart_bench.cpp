@@ -23,7 +23,7 @@ public:
             event.Skip();
         });
     }
-    using MyFrame::DetachChartBitmap;
+    using MyFrame::m_bitmap;
     using MyFrame::PlotSample;
     using MyFrame::RefreshChart;
     bool painted = false;
@@ -47,6 +47,18 @@ void PlotAndRefresh(benchmark::State& state) {
 }
 BENCHMARK(PlotAndRefresh)->Unit(benchmark::kMicrosecond);
 
+// The same picture shown through a copy made by converting the bitmap to an
+// image and back, which the chart once did before every refresh.
+void PlotAndRefreshThroughImageCopy(benchmark::State& state) {
+    for (auto _ : state) {
+        currentLevel = nextLevel();
+        frame->PlotSample();
+        frame->m_bitmap = wxBitmap(frame->m_bitmap.ConvertToImage());
+        frame->RefreshChart();
+    }
+}
+BENCHMARK(PlotAndRefreshThroughImageCopy)->Unit(benchmark::kMicrosecond);
+
 void PlotOnly(benchmark::State& state) {
     for (auto _ : state) {
         currentLevel = nextLevel();
@@ -55,10 +67,10 @@ void PlotOnly(benchmark::State& state) {
 }
 BENCHMARK(PlotOnly)->Unit(benchmark::kMicrosecond);
 
-void DetachOnly(benchmark::State& state) {
-    for (auto _ : state) frame->DetachChartBitmap();
+void ImageCopyOnly(benchmark::State& state) {
+    for (auto _ : state) frame->m_bitmap = wxBitmap(frame->m_bitmap.ConvertToImage());
 }
-BENCHMARK(DetachOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ImageCopyOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
