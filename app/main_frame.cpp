@@ -34,10 +34,10 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_BUTTON(ID_STOP, MyFrame::OnStop)
     EVT_PAINT(MyFrame::OnPaint)
     EVT_CLOSE(MyFrame::OnClose)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    MyFrame::MyFrame(const wxString& title)
+MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame") {
     SetIcons(appIconBundle());
 
