@@ -71,8 +71,7 @@ bool allDigits(const std::string& text) {
 // The number in "      1.802V" (six blanks, three decimals), or -1 if the text has another form.
 double voltsShown(const std::string& text) {
     const std::string prefix(6, ' ');
-    if (text.size() < prefix.size() + 6 || text.compare(0, prefix.size(), prefix) != 0 || text.back() != 'V')
-        return -1;
+    if (text.size() < prefix.size() + 6 || text.compare(0, prefix.size(), prefix) != 0 || text.back() != 'V') return -1;
     const std::string number = text.substr(prefix.size(), text.size() - prefix.size() - 1);
     const size_t point = number.find('.');
     if (point == std::string::npos || number.size() - point != 4 || !allDigits(number.substr(0, point)) ||
@@ -123,8 +122,8 @@ protected:
     void buildWorld() {
         sim.reset();
         const int first = sim.addBus();
-        sim.addDevice(first, 0x1D6B, 0x0002, 3);  // root hub
-        sim.addDevice(first, 0x046D, 0xC31C, 1);  // keyboard
+        sim.addDevice(first, 0x1D6B, 0x0002, 3);           // root hub
+        sim.addDevice(first, 0x046D, 0xC31C, 1);           // keyboard
         sim.addDevice(first, BOARD_VENDOR_ID, 0x0001, 1);  // same vendor, other product
         const int second = sim.addBus();
         const int mute = sim.addDevice(second, BOARD_VENDOR_ID, BOARD_PRODUCT_ID, 1);
@@ -187,7 +186,7 @@ int pixelsChangedOutsideField(const wxImage& before, const wxImage& after) {
     return changed;
 }
 
-TEST_F(SoakTest, HundredThousandTicksAgainstAMisbehavingBoardLeaveNoTrace) {
+TEST_F(SoakTest, LongRunAgainstAMisbehavingBoardLeavesNoTrace) {
     const int ticks = soakTicks();
     ASSERT_GT(ticks, WARM_UP_TICKS);
     setPauseAfterRead(0);
@@ -240,7 +239,8 @@ TEST_F(SoakTest, HundredThousandTicksAgainstAMisbehavingBoardLeaveNoTrace) {
         if (deviceHandle) ++foundTicks;
         if (sampling && deviceHandle && tbStatus < 2) ++failedReads;
         failure = checkTick(sampling, rawMode, before);
-        if (!failure.empty()) failure = "tick " + std::to_string(n) + " (seed " + std::to_string(SOAK_SEED) + "): " + failure;
+        if (!failure.empty())
+            failure = "tick " + std::to_string(n) + " (seed " + std::to_string(SOAK_SEED) + "): " + failure;
     }
     fdsEnd = openDescriptors();
     rssEnd = residentKb();
