@@ -1,6 +1,6 @@
 // Cost of one tick's board work through Debian's libusb 0.1 library against
 // the board emulated by umockdev: the bus scan, the open, the manufacturer
-// string and the two ADC requests. The 100 ms pause after a good read is left
+// string and the two ADC requests, as a whole and each share alone. The 100 ms pause after a good read is left
 // out. The emulated transfers cross a socket to umockdev's worker thread, so
 // these figures are an upper bound of what the library and the board link
 // cost themselves.
@@ -41,6 +41,21 @@ void BM_ConnectAgainstEmulatedBoard(benchmark::State& state) {
     releaseBoard();
 }
 BENCHMARK(BM_ConnectAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
+
+// The share of the two ADC requests alone, on a board opened once.
+void BM_RequestsAgainstEmulatedBoard(benchmark::State& state) {
+    board().setAdcValue(512);
+    loadUsbLibrary();
+    deviceHandle = connectBoard();
+    for (auto _ : state) {
+        startAdc(deviceHandle, ADC_REFERENCE);
+        benchmark::DoNotOptimize(sampleAdcChannel(deviceHandle, ADC_CHANNEL));
+    }
+    board().clearTransfers();
+    releaseBoard();
+    if (tbStatus != 2) state.SkipWithError("the emulated board did not answer");
+}
+BENCHMARK(BM_RequestsAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

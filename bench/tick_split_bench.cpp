@@ -1,0 +1,163 @@
+// Cost of one sampling tick against the simulated board, split into its four
+// shares: the board lookup, the two ADC requests, the value box and the
+// chart; and the whole tick through the window's timer handler beside them.
+// The 100 ms pause after a good read is switched off. Needs a display (the X
+// display comes from tools/run-benchmarks).
+#include <benchmark/benchmark.h>
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include "board_link.h"
+#include "main_frame.h"
+#include "sim_board.h"
+#include "value_text.h"
+#include "window_state.h"
+
+namespace {
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+class TickFrame : public MyFrame {
+public:
+    TickFrame() : MyFrame("Pegelblick") {
+        m_timer->Stop();  // ticks come from the benchmark
+        Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            painted = true;
+            event.Skip();
+        });
+    }
+    using MyFrame::m_rawRadio;
+    using MyFrame::m_timer;
+    using MyFrame::m_valueText;
+    using MyFrame::m_voltRadio;
+    using MyFrame::PlotSample;
+    using MyFrame::RefreshChart;
+    bool painted = false;
+};
+
+TickFrame* frame = nullptr;
+SimBoard* sim = nullptr;
+int board = 0;
+
+// Runs what the ticks queued (repaints, layout) outside the timed part, as
+// the program's event loop does between two ticks.
+void settle(benchmark::State& state) {
+    state.PauseTiming();
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    while (loop.Pending()) loop.Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    state.ResumeTiming();
+}
+
+// A slow triangle wave over the ADC range, so the trace has real segments.
+int nextRaw() {
+    static int step = 0;
+    step = (step + 1) % 200;
+    return (step < 100 ? step : 200 - step) * 1023 / 100;
+}
+
+// The scan of the busses, the open and the manufacturer string.
+void Lookup(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(deviceHandle = connectBoard());
+    if (!deviceHandle) state.SkipWithError("the simulated board was not found");
+}
+BENCHMARK(Lookup)->Unit(benchmark::kNanosecond);
+
+// The configure and the read request on the open board.
+void Requests(benchmark::State& state) {
+    deviceHandle = connectBoard();
+    for (auto _ : state) {
+        startAdc(deviceHandle, ADC_REFERENCE);
+        benchmark::DoNotOptimize(sampleAdcChannel(deviceHandle, ADC_CHANNEL));
+    }
+    sim->clearTransfers();
+    if (tbStatus != 2) state.SkipWithError("the simulated board did not answer");
+}
+BENCHMARK(Requests)->Unit(benchmark::kNanosecond);
+
+// The value box as a sampling tick updates it: cleared, set in the value
+// font, the radio buttons matched and the new reading written.
+void Display(benchmark::State& state) {
+    for (auto _ : state) {
+        currentLevel = levelOfRaw(nextRaw());
+        frame->m_valueText->SetValue("");
+        frame->m_valueText->SetFont(wxFont(wxFontInfo(VALUE_POINT_SIZE)));
+        if (frame->m_rawRadio->GetValue()) frame->m_voltRadio->SetValue(false);
+        if (frame->m_voltRadio->GetValue()) {
+            frame->m_valueText->SetValue(voltText(currentLevel));
+            frame->m_rawRadio->SetValue(false);
+        } else {
+            frame->m_valueText->SetValue(rawText(currentLevel));
+            frame->m_rawRadio->SetValue(true);
+        }
+        settle(state);
+    }
+}
+BENCHMARK(Display)->Unit(benchmark::kMicrosecond);
+
+// One plotted sample and its refresh on the window.
+void Chart(benchmark::State& state) {
+    for (auto _ : state) {
+        currentLevel = levelOfRaw(nextRaw());
+        frame->PlotSample();
+        frame->RefreshChart();
+        settle(state);
+    }
+}
+BENCHMARK(Chart)->Unit(benchmark::kMicrosecond);
+
+// The whole tick through the window's timer handler, sampling on.
+void WholeTick(benchmark::State& state) {
+    wxCommandEvent press(wxEVT_BUTTON, ID_START);
+    frame->ProcessWindowEvent(press);
+    for (auto _ : state) {
+        sim->setAdcValue(board, nextRaw());
+        wxTimerEvent tick(*frame->m_timer);
+        frame->ProcessWindowEvent(tick);
+        settle(state);
+    }
+    sim->clearTransfers();
+    if (tbStatus != 2) state.SkipWithError("the simulated board did not answer");
+}
+BENCHMARK(WholeTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    // One bus with a hub ahead of the board, as on a typical machine.
+    sim = new SimBoard;
+    sim->reset();
+    const int bus = sim->addBus();
+    sim->addDevice(bus, 0x1D6B, 0x0002, 3);
+    board = sim->addDevice(bus, BOARD_VENDOR_ID, BOARD_PRODUCT_ID, 1);
+    sim->setAdcValue(board, 512);
+    setPauseAfterRead(0);
+
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");
+        return 2;
+    }
+    frame = new TickFrame;
+    frame->Show();
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        for (int i = 0; i < 500 && !frame->painted; ++i) loop.DispatchTimeout(10);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    releaseBoard();
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    wxEntryCleanup();
+    return 0;
+}
