@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
         peak.push_back(run.peakMb);
         cpu.push_back(run.idleCpuPercent);
     }
-    std::printf("start-up to first paint %7.1f ms   peak memory %6.1f MB   idle CPU over %.0f s %5.2f %%   (median of %d)\n",
-                median(startup), median(peak), idle, median(cpu), runs);
+    std::printf(
+        "start-up to first paint %7.1f ms   peak memory %6.1f MB   idle CPU over %.0f s %5.2f %%   (median of %d)\n",
+        median(startup), median(peak), idle, median(cpu), runs);
     return 0;
 }

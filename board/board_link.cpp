@@ -59,7 +59,9 @@ int sampleAdcChannel(DeviceHandle handle, int channel) {
     return rxBuffer[1] * 256 + rxBuffer[0];
 }
 
-void setPauseAfterRead(int milliseconds) { pauseAfterReadMs = milliseconds; }
+void setPauseAfterRead(int milliseconds) {
+    pauseAfterReadMs = milliseconds;
+}
 
 int readBoardValue() {
     startAdc(deviceHandle, ADC_REFERENCE);

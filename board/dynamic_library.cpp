@@ -19,16 +19,22 @@ LibrarySymbol findLibrarySymbol(DynamicLibrary library, const char* name) {
     return reinterpret_cast<LibrarySymbol>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-const char* platformUsbLibraryName() { return "libusb0.dll"; }
+const char* platformUsbLibraryName() {
+    return "libusb0.dll";
+}
 
 #else
 
-DynamicLibrary openLibrary(const char* fileName) { return dlopen(fileName, RTLD_NOW | RTLD_LOCAL); }
+DynamicLibrary openLibrary(const char* fileName) {
+    return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
 
 LibrarySymbol findLibrarySymbol(DynamicLibrary library, const char* name) {
     return reinterpret_cast<LibrarySymbol>(dlsym(library, name));
 }
 
-const char* platformUsbLibraryName() { return "libusb-0.1.so.4"; }
+const char* platformUsbLibraryName() {
+    return "libusb-0.1.so.4";
+}
 
 #endif

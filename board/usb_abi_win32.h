@@ -61,8 +61,7 @@ static_assert(sizeof(usb_device_descriptor) == 18, "device descriptor is 18 byte
 static_assert(offsetof(usb_device, filename) == 2 * sizeof(void*), "usb_device.filename");
 static_assert(offsetof(usb_device, descriptor) == 2 * sizeof(void*) + LIBUSB_PATH_MAX + sizeof(void*),
               "usb_device.descriptor (536 in 64-bit)");
-static_assert(offsetof(usb_bus, devices) == 2 * sizeof(void*) + LIBUSB_PATH_MAX,
-              "usb_bus.devices (528 in 64-bit)");
+static_assert(offsetof(usb_bus, devices) == 2 * sizeof(void*) + LIBUSB_PATH_MAX, "usb_bus.devices (528 in 64-bit)");
 #if defined(_WIN64)
 static_assert(offsetof(usb_device, descriptor) == 536, "libusb-win32 64-bit layout");
 static_assert(offsetof(usb_bus, devices) == 528, "libusb-win32 64-bit layout");

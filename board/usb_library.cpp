@@ -60,8 +60,10 @@ void bindEntry(Function& entry, DynamicLibrary library, const char* name) {
 
 namespace usblib {
 
-#define USB_ENTRY(R, name, params, args, fallback) \
-    R name params { return table.name ? table.name args : fallback; }
+#define USB_ENTRY(R, name, params, args, fallback)      \
+    R name params {                                     \
+        return table.name ? table.name args : fallback; \
+    }
 #define USB_VOID_ENTRY(name, params, args) \
     void name params {                     \
         if (table.name) table.name args;   \
@@ -76,7 +78,9 @@ namespace usblib {
 
 }  // namespace usblib
 
-const char* usbLibraryFileName() { return platformUsbLibraryName(); }
+const char* usbLibraryFileName() {
+    return platformUsbLibraryName();
+}
 
 bool bindUsbLibrary(const char* fileName) {
     DynamicLibrary library = openLibrary(fileName);

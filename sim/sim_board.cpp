@@ -35,7 +35,7 @@ struct Reply {
 };
 
 struct Device {
-    struct usb_device record{};
+    struct usb_device record {};
     int bus = 0;
     bool plugged = true;
     bool openFails = false;
@@ -216,7 +216,9 @@ SIM_EXPORT int usb_find_devices(void) {
     return 0;
 }
 
-SIM_EXPORT struct usb_bus* usb_get_busses(void) { return busList; }
+SIM_EXPORT struct usb_bus* usb_get_busses(void) {
+    return busList;
+}
 
 SIM_EXPORT usb_dev_handle* usb_open(struct usb_device* dev) {
     for (auto& device : world.devices) {
@@ -268,7 +270,9 @@ SIM_EXPORT int usb_control_msg(usb_dev_handle* dev, int requesttype, int request
 #ifndef SIM_MINIMAL
 // The minimal variant lacks everything below: a library missing entries.
 
-SIM_EXPORT void usb_init(void) { ++world.initCalls; }
+SIM_EXPORT void usb_init(void) {
+    ++world.initCalls;
+}
 SIM_EXPORT void usb_set_debug(int) {}
 
 SIM_EXPORT int usb_get_string_simple(usb_dev_handle* dev, int index, char* buf, size_t buflen) {
@@ -289,7 +293,9 @@ SIM_EXPORT int usb_get_string(usb_dev_handle* dev, int index, int langid, char* 
     return usb_control_msg(dev, 0x80, 6, 0x300 + index, langid, buf, static_cast<int>(buflen), 1000);
 }
 
-SIM_EXPORT struct usb_device* usb_device(usb_dev_handle* dev) { return dev ? &dev->device->record : nullptr; }
+SIM_EXPORT struct usb_device* usb_device(usb_dev_handle* dev) {
+    return dev ? &dev->device->record : nullptr;
+}
 
 SIM_EXPORT char* usb_strerror(void) {
     static char text[] = "simulated board";
@@ -300,31 +306,73 @@ SIM_EXPORT char* usb_strerror(void) {
 SIM_EXPORT int usb_get_descriptor_by_endpoint(usb_dev_handle*, int, unsigned char, unsigned char, void*, int) {
     return ERR_PIPE;
 }
-SIM_EXPORT int usb_get_descriptor(usb_dev_handle*, unsigned char, unsigned char, void*, int) { return ERR_PIPE; }
-SIM_EXPORT int usb_bulk_write(usb_dev_handle*, int, const char*, int, int) { return ERR_PIPE; }
-SIM_EXPORT int usb_bulk_read(usb_dev_handle*, int, char*, int, int) { return ERR_PIPE; }
-SIM_EXPORT int usb_interrupt_write(usb_dev_handle*, int, const char*, int, int) { return ERR_PIPE; }
-SIM_EXPORT int usb_interrupt_read(usb_dev_handle*, int, char*, int, int) { return ERR_PIPE; }
-SIM_EXPORT int usb_set_configuration(usb_dev_handle*, int) { return 0; }
-SIM_EXPORT int usb_claim_interface(usb_dev_handle*, int) { return 0; }
-SIM_EXPORT int usb_release_interface(usb_dev_handle*, int) { return 0; }
-SIM_EXPORT int usb_set_altinterface(usb_dev_handle*, int) { return 0; }
-SIM_EXPORT int usb_resetep(usb_dev_handle*, unsigned int) { return 0; }
-SIM_EXPORT int usb_clear_halt(usb_dev_handle*, unsigned int) { return 0; }
-SIM_EXPORT int usb_reset(usb_dev_handle*) { return 0; }
-SIM_EXPORT int usb_install_service_np(void) { return ERR_INVAL; }
-SIM_EXPORT int usb_uninstall_service_np(void) { return ERR_INVAL; }
-SIM_EXPORT int usb_install_driver_np(const char*) { return ERR_INVAL; }
+SIM_EXPORT int usb_get_descriptor(usb_dev_handle*, unsigned char, unsigned char, void*, int) {
+    return ERR_PIPE;
+}
+SIM_EXPORT int usb_bulk_write(usb_dev_handle*, int, const char*, int, int) {
+    return ERR_PIPE;
+}
+SIM_EXPORT int usb_bulk_read(usb_dev_handle*, int, char*, int, int) {
+    return ERR_PIPE;
+}
+SIM_EXPORT int usb_interrupt_write(usb_dev_handle*, int, const char*, int, int) {
+    return ERR_PIPE;
+}
+SIM_EXPORT int usb_interrupt_read(usb_dev_handle*, int, char*, int, int) {
+    return ERR_PIPE;
+}
+SIM_EXPORT int usb_set_configuration(usb_dev_handle*, int) {
+    return 0;
+}
+SIM_EXPORT int usb_claim_interface(usb_dev_handle*, int) {
+    return 0;
+}
+SIM_EXPORT int usb_release_interface(usb_dev_handle*, int) {
+    return 0;
+}
+SIM_EXPORT int usb_set_altinterface(usb_dev_handle*, int) {
+    return 0;
+}
+SIM_EXPORT int usb_resetep(usb_dev_handle*, unsigned int) {
+    return 0;
+}
+SIM_EXPORT int usb_clear_halt(usb_dev_handle*, unsigned int) {
+    return 0;
+}
+SIM_EXPORT int usb_reset(usb_dev_handle*) {
+    return 0;
+}
+SIM_EXPORT int usb_install_service_np(void) {
+    return ERR_INVAL;
+}
+SIM_EXPORT int usb_uninstall_service_np(void) {
+    return ERR_INVAL;
+}
+SIM_EXPORT int usb_install_driver_np(const char*) {
+    return ERR_INVAL;
+}
 SIM_EXPORT const struct usb_version* usb_get_version(void) {
     static const usb_version version{{0, 1, 12, 0}, {0, 1, 12, 0}};
     return &version;
 }
-SIM_EXPORT int usb_isochronous_setup_async(usb_dev_handle*, void**, unsigned char, int) { return ERR_INVAL; }
-SIM_EXPORT int usb_bulk_setup_async(usb_dev_handle*, void**, unsigned char) { return ERR_INVAL; }
-SIM_EXPORT int usb_interrupt_setup_async(usb_dev_handle*, void**, unsigned char) { return ERR_INVAL; }
-SIM_EXPORT int usb_submit_async(void*, char*, int) { return ERR_INVAL; }
-SIM_EXPORT int usb_reap_async(void*, int) { return ERR_INVAL; }
-SIM_EXPORT int usb_free_async(void**) { return ERR_INVAL; }
+SIM_EXPORT int usb_isochronous_setup_async(usb_dev_handle*, void**, unsigned char, int) {
+    return ERR_INVAL;
+}
+SIM_EXPORT int usb_bulk_setup_async(usb_dev_handle*, void**, unsigned char) {
+    return ERR_INVAL;
+}
+SIM_EXPORT int usb_interrupt_setup_async(usb_dev_handle*, void**, unsigned char) {
+    return ERR_INVAL;
+}
+SIM_EXPORT int usb_submit_async(void*, char*, int) {
+    return ERR_INVAL;
+}
+SIM_EXPORT int usb_reap_async(void*, int) {
+    return ERR_INVAL;
+}
+SIM_EXPORT int usb_free_async(void**) {
+    return ERR_INVAL;
+}
 #endif
 
 // ---- control interface ----
@@ -339,7 +387,9 @@ SIM_EXPORT void sim_reset(void) {
     chaos.percent = 0;
 }
 
-SIM_EXPORT int sim_add_bus(void) { return addBus(); }
+SIM_EXPORT int sim_add_bus(void) {
+    return addBus();
+}
 
 SIM_EXPORT int sim_add_device(int bus, int vendorId, int productId, int iManufacturer) {
     return addDevice(bus, vendorId, productId, iManufacturer);
@@ -390,10 +440,18 @@ SIM_EXPORT void sim_set_plugged(int number, int plugged) {
     if (Device* d = deviceAt(number)) d->plugged = plugged != 0;
 }
 
-SIM_EXPORT int sim_open_handles(void) { return world.openHandles; }
-SIM_EXPORT int sim_string_reads(void) { return world.stringReads; }
-SIM_EXPORT int sim_init_calls(void) { return world.initCalls; }
-SIM_EXPORT int sim_transfer_count(void) { return static_cast<int>(world.log.size()); }
+SIM_EXPORT int sim_open_handles(void) {
+    return world.openHandles;
+}
+SIM_EXPORT int sim_string_reads(void) {
+    return world.stringReads;
+}
+SIM_EXPORT int sim_init_calls(void) {
+    return world.initCalls;
+}
+SIM_EXPORT int sim_transfer_count(void) {
+    return static_cast<int>(world.log.size());
+}
 
 SIM_EXPORT int sim_get_transfer(int i, struct SimTransfer* out) {
     if (i < 0 || i >= static_cast<int>(world.log.size()) || !out) return -1;
@@ -401,7 +459,9 @@ SIM_EXPORT int sim_get_transfer(int i, struct SimTransfer* out) {
     return 0;
 }
 
-SIM_EXPORT void sim_clear_transfers(void) { world.log.clear(); }
+SIM_EXPORT void sim_clear_transfers(void) {
+    world.log.clear();
+}
 
 SIM_EXPORT void sim_set_chaos(unsigned seed, int percent) {
     chaos.percent = std::clamp(percent, 0, 100);

@@ -75,7 +75,9 @@ struct ReadCase {
     std::string expectedOutput;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ReadCase readCases[] = {
     {"GoodRead", 1, 2, {0x00, 0x02}, 512, ""},

@@ -1,8 +1,9 @@
+#include "device_lookup.h"
+
 #include <string>
 #include <vector>
 
 #include "board_fixture.h"
-#include "device_lookup.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ struct LookupCase {
     int expectedWinner;  // index into devices, -1 for none
 };
 
-void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LookupCase lookupCases[] = {
     {"NoBusses", 0, {}, VID, PID, OPEN_ERR_NOTFOUND, -1},
     {"EmptyBus", 1, {}, VID, PID, OPEN_ERR_NOTFOUND, -1},
-    {"OnlyOtherDevices", 1, {{0, 0x046D, 0xC52B}, {0, VID, 0x0001}, {0, 0x0001, PID}}, VID, PID,
-     OPEN_ERR_NOTFOUND, -1},
+    {"OnlyOtherDevices", 1, {{0, 0x046D, 0xC52B}, {0, VID, 0x0001}, {0, 0x0001, PID}}, VID, PID, OPEN_ERR_NOTFOUND, -1},
     {"TheBoard", 1, {{0, 0x046D, 0xC52B}, {0, VID, PID}}, VID, PID, OPEN_OK, 1},
     {"FirstOfTwoBoards", 1, {{0, VID, PID}, {0, VID, PID}}, VID, PID, OPEN_OK, 0},
     {"BoardOnSecondBus", 2, {{0, 0x046D, 0xC52B}, {1, VID, PID}}, VID, PID, OPEN_OK, 1},
@@ -45,8 +47,13 @@ const LookupCase lookupCases[] = {
     {"StringFails", 1, {{0, VID, PID, true, false}}, VID, PID, OPEN_ERR_ACCESS, -1},
     {"OpenFailsThenGoodBoard", 1, {{0, VID, PID, false}, {0, VID, PID}}, VID, PID, OPEN_OK, 1},
     {"StringFailsThenGoodBoard", 2, {{0, VID, PID, true, false}, {1, VID, PID}}, VID, PID, OPEN_OK, 1},
-    {"AccessErrorStaysAfterLaterMismatches", 2, {{0, VID, PID, false}, {0, 0x046D, 0xC52B}, {1, 1, 2}}, VID, PID,
-     OPEN_ERR_ACCESS, -1},
+    {"AccessErrorStaysAfterLaterMismatches",
+     2,
+     {{0, VID, PID, false}, {0, 0x046D, 0xC52B}, {1, 1, 2}},
+     VID,
+     PID,
+     OPEN_ERR_ACCESS,
+     -1},
 };
 
 class DeviceLookupTest : public BoardFixture, public ::testing::WithParamInterface<LookupCase> {};

@@ -57,7 +57,9 @@ struct DecodeCase {
     std::string expectedText;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DecodeCase decodeCases[] = {
     {"Ascii", {10, 3, 'A', 0, 'B', 0, 'C', 0, 'D', 0}, 64, 4, "ABCD"},

@@ -61,12 +61,11 @@ protected:
 };
 
 TEST_F(MinimalLibraryTest, MissingEntriesFallBackWhileThePresentOnesWork) {
-    const char* present[] = {"usb_open",       "usb_close",        "usb_control_msg",
+    const char* present[] = {"usb_open",        "usb_close",        "usb_control_msg",
                              "usb_find_busses", "usb_find_devices", "usb_get_busses"};
     for (const char* name : allEntries) {
-        const bool expected = std::find_if(std::begin(present), std::end(present), [&](const char* p) {
-                                  return std::string(p) == name;
-                              }) != std::end(present);
+        const bool expected = std::find_if(std::begin(present), std::end(present),
+                                           [&](const char* p) { return std::string(p) == name; }) != std::end(present);
         EXPECT_EQ(isUsbEntryBound(name), expected) << name;
     }
     EXPECT_EQ(usblib::usb_strerror(), nullptr);

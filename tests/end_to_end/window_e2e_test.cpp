@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,17 @@ public:
         while (readdir(fds)) ++count;
         closedir(fds);
         return count;
+    }
+
+    // The most descriptors seen over a few ticks: each tick closes the board's
+    // node before opening it again, so a single count may fall in between.
+    int mostOpenFileDescriptors() const {
+        int most = -1;
+        for (int sample = 0; sample < 30; ++sample) {
+            most = std::max(most, openFileDescriptors());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return most;
     }
 
     // Closes the window and gives the program's exit status.
@@ -296,10 +308,10 @@ TEST_F(ProgramTest, OpenFileDescriptorsStayFlatOverAThousandTicks) {
         return ticksSeen(board) >= tick;
     };
     ASSERT_TRUE(waitForTick(20));
-    const int before = run.openFileDescriptors();
+    const int before = run.mostOpenFileDescriptors();
     ASSERT_GT(before, 0);
     ASSERT_TRUE(waitForTick(1020));
-    EXPECT_EQ(run.openFileDescriptors(), before);
+    EXPECT_EQ(run.mostOpenFileDescriptors(), before);
     EXPECT_LE(board.openConnections(), 2) << "board handles held open";
     expectShown({{"status", FOUND}});
     // Closed while sampling, as every other test here does: a close with
