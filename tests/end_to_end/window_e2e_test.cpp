@@ -311,7 +311,9 @@ TEST_F(ProgramTest, OpenFileDescriptorsStayFlatOverAThousandTicks) {
     const int before = run.mostOpenFileDescriptors();
     ASSERT_GT(before, 0);
     ASSERT_TRUE(waitForTick(1020));
-    EXPECT_EQ(run.mostOpenFileDescriptors(), before);
+    // Start-up may still hold a descriptor or two at the first count; what
+    // matters is that a thousand ticks add none.
+    EXPECT_LE(run.mostOpenFileDescriptors(), before);
     EXPECT_LE(board.openConnections(), 2) << "board handles held open";
     expectShown({{"status", FOUND}});
     // Closed while sampling, as every other test here does: a close with
