@@ -3,42 +3,14 @@
 // chart; and the whole tick through the window's timer handler beside them.
 // The 100 ms pause after a good read is switched off. Needs a display (the X
 // display comes from tools/run-benchmarks).
-#include <benchmark/benchmark.h>
-#include <wx/evtloop.h>
-#include <wx/wx.h>
-
 #include "board_link.h"
-#include "main_frame.h"
 #include "sim_board.h"
 #include "value_text.h"
+#include "window_bench.h"
 #include "window_state.h"
 
 namespace {
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-class TickFrame : public MyFrame {
-public:
-    TickFrame() : MyFrame("Pegelblick") {
-        m_timer->Stop();  // ticks come from the benchmark
-        Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            painted = true;
-            event.Skip();
-        });
-    }
-    using MyFrame::m_rawRadio;
-    using MyFrame::m_timer;
-    using MyFrame::m_valueText;
-    using MyFrame::m_voltRadio;
-    using MyFrame::PlotSample;
-    using MyFrame::RefreshChart;
-    bool painted = false;
-};
-
-TickFrame* frame = nullptr;
 SimBoard* sim = nullptr;
 int board = 0;
 
@@ -84,15 +56,15 @@ BENCHMARK(Requests)->Unit(benchmark::kNanosecond);
 void Display(benchmark::State& state) {
     for (auto _ : state) {
         currentLevel = levelOfRaw(nextRaw());
-        frame->m_valueText->SetValue("");
-        frame->m_valueText->SetFont(wxFont(wxFontInfo(VALUE_POINT_SIZE)));
-        if (frame->m_rawRadio->GetValue()) frame->m_voltRadio->SetValue(false);
-        if (frame->m_voltRadio->GetValue()) {
-            frame->m_valueText->SetValue(voltText(currentLevel));
-            frame->m_rawRadio->SetValue(false);
+        benchFrame->m_valueText->SetValue("");
+        benchFrame->m_valueText->SetFont(wxFont(wxFontInfo(VALUE_POINT_SIZE)));
+        if (benchFrame->m_rawRadio->GetValue()) benchFrame->m_voltRadio->SetValue(false);
+        if (benchFrame->m_voltRadio->GetValue()) {
+            benchFrame->m_valueText->SetValue(voltText(currentLevel));
+            benchFrame->m_rawRadio->SetValue(false);
         } else {
-            frame->m_valueText->SetValue(rawText(currentLevel));
-            frame->m_rawRadio->SetValue(true);
+            benchFrame->m_valueText->SetValue(rawText(currentLevel));
+            benchFrame->m_rawRadio->SetValue(true);
         }
         settle(state);
     }
@@ -103,8 +75,8 @@ BENCHMARK(Display)->Unit(benchmark::kMicrosecond);
 void Chart(benchmark::State& state) {
     for (auto _ : state) {
         currentLevel = levelOfRaw(nextRaw());
-        frame->PlotSample();
-        frame->RefreshChart();
+        benchFrame->PlotSample();
+        benchFrame->RefreshChart();
         settle(state);
     }
 }
@@ -113,11 +85,11 @@ BENCHMARK(Chart)->Unit(benchmark::kMicrosecond);
 // The whole tick through the window's timer handler, sampling on.
 void WholeTick(benchmark::State& state) {
     wxCommandEvent press(wxEVT_BUTTON, ID_START);
-    frame->ProcessWindowEvent(press);
+    benchFrame->ProcessWindowEvent(press);
     for (auto _ : state) {
         sim->setAdcValue(board, nextRaw());
-        wxTimerEvent tick(*frame->m_timer);
-        frame->ProcessWindowEvent(tick);
+        wxTimerEvent tick(*benchFrame->m_timer);
+        benchFrame->ProcessWindowEvent(tick);
         settle(state);
     }
     sim->clearTransfers();
@@ -128,9 +100,6 @@ BENCHMARK(WholeTick)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
     // One bus with a hub ahead of the board, as on a typical machine.
     sim = new SimBoard;
     sim->reset();
@@ -140,24 +109,7 @@ int main(int argc, char** argv) {
     sim->setAdcValue(board, 512);
     setPauseAfterRead(0);
 
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");
-        return 2;
-    }
-    frame = new TickFrame;
-    frame->Show();
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-        for (int i = 0; i < 500 && !frame->painted; ++i) loop.DispatchTimeout(10);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    const int status = runWindowBenchmarks(argc, argv);
     releaseBoard();
-    frame->Destroy();
-    wxTheApp->ProcessIdle();
-    wxEntryCleanup();
-    return 0;
+    return status;
 }
