@@ -5,6 +5,7 @@
 // display comes from tools/run-benchmarks).
 #include "board_link.h"
 #include "sim_board.h"
+#include "value_box.h"
 #include "value_text.h"
 #include "window_bench.h"
 #include "window_state.h"
@@ -56,16 +57,7 @@ BENCHMARK(Requests)->Unit(benchmark::kNanosecond);
 void Display(benchmark::State& state) {
     for (auto _ : state) {
         currentLevel = levelOfRaw(nextRaw());
-        benchFrame->m_valueText->SetValue("");
-        benchFrame->m_valueText->SetFont(wxFont(wxFontInfo(VALUE_POINT_SIZE)));
-        if (benchFrame->m_rawRadio->GetValue()) benchFrame->m_voltRadio->SetValue(false);
-        if (benchFrame->m_voltRadio->GetValue()) {
-            benchFrame->m_valueText->SetValue(voltText(currentLevel));
-            benchFrame->m_rawRadio->SetValue(false);
-        } else {
-            benchFrame->m_valueText->SetValue(rawText(currentLevel));
-            benchFrame->m_rawRadio->SetValue(true);
-        }
+        showReading(*benchFrame->m_valueText, *benchFrame->m_voltRadio, *benchFrame->m_rawRadio, currentLevel);
         settle(state);
     }
 }
