@@ -323,8 +323,8 @@ TEST_F(ProgramTest, OpenFileDescriptorsStayFlatOverAThousandTicks) {
     // floor after a thousand ticks above anything seen before them, passing
     // moments included; a floor within the earlier range means nothing piled up.
     const auto after = run.openFileDescriptorRange();
-    EXPECT_LE(after.fewest, before.most)
-        << "before: " << before.fewest << " to " << before.most << ", after: " << after.fewest << " to " << after.most;
+    EXPECT_LE(after.fewest, before.most) << "before: " << before.fewest << " to " << before.most
+                                         << ", after: " << after.fewest << " to " << after.most;
     EXPECT_LE(board.openConnections(), 2) << "board handles held open";
     expectShown({{"status", FOUND}});
     // Closed while sampling, as every other test here does: a close with
