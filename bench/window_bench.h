@@ -8,30 +8,10 @@
 
 #include <cstdio>
 
-#include "main_frame.h"
+#include "frame_in_reach.h"
 
-// The main window with its timer stopped (the benchmark drives it) and its
-// members in reach.
-class BenchFrame : public MyFrame {
-public:
-    BenchFrame() : MyFrame("Pegelblick") {
-        m_timer->Stop();
-        Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            painted = true;
-            event.Skip();
-        });
-    }
-    using MyFrame::m_bitmap;
-    using MyFrame::m_rawRadio;
-    using MyFrame::m_timer;
-    using MyFrame::m_valueText;
-    using MyFrame::m_voltRadio;
-    using MyFrame::PlotSample;
-    using MyFrame::RefreshChart;
-    bool painted = false;
-};
-
-inline BenchFrame* benchFrame = nullptr;
+// The main window with its timer stopped: the benchmark drives it.
+inline FrameInReach* benchFrame = nullptr;
 
 // Starts the toolkit, shows the window, waits for its first paint, runs the
 // registered benchmarks and tears everything down again.
@@ -48,12 +28,13 @@ inline int runWindowBenchmarks(int argc, char** argv) {
         std::fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");
         return 2;
     }
-    benchFrame = new BenchFrame;
+    benchFrame = new FrameInReach;
+    benchFrame->m_timer->Stop();
     benchFrame->Show();
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
-        for (int i = 0; i < 500 && !benchFrame->painted; ++i) loop.DispatchTimeout(10);
+        for (int i = 0; i < 500 && benchFrame->paints == 0; ++i) loop.DispatchTimeout(10);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

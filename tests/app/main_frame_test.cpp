@@ -8,7 +8,7 @@ struct ControlState {
     bool start, stop, volt, raw;
 };
 
-void expectControls(TestFrame* frame, ControlState enabled, const char* when) {
+void expectControls(FrameInReach* frame, ControlState enabled, const char* when) {
     EXPECT_EQ(frame->m_startButton->IsEnabled(), enabled.start) << when;
     EXPECT_EQ(frame->m_stopButton->IsEnabled(), enabled.stop) << when;
     EXPECT_EQ(frame->m_voltRadio->IsEnabled(), enabled.volt) << when;
@@ -38,7 +38,7 @@ TEST_F(MainFrameTest, StartsStoppedWithVoltsSelectedAndAnEmptyDisabledValueBox) 
 }
 
 TEST_F(MainFrameTest, TheTimerRunsFromConstructionEveryHundredMilliseconds) {
-    auto* other = new TestFrame;
+    auto* other = new FrameInReach;
     EXPECT_TRUE(other->m_timer->IsRunning());
     EXPECT_EQ(other->m_timer->GetInterval(), 100);
     EXPECT_FALSE(other->m_timer->IsOneShot());

@@ -12,6 +12,7 @@
 
 #include "board_link.h"
 #include "chart_geometry.h"
+#include "frame_in_reach.h"
 #include "main_frame.h"
 #include "sim_board.h"
 #include "window_state.h"
@@ -20,31 +21,6 @@
 inline void PrintTo(const wxColour& colour, std::ostream* out) {
     *out << "(" << int(colour.Red()) << ", " << int(colour.Green()) << ", " << int(colour.Blue()) << ")";
 }
-
-// The main window with its members in reach of the tests.
-class TestFrame : public MyFrame {
-public:
-    TestFrame() : MyFrame("Pegelblick") {
-        // Counts repaints, then lets the window's own paint handler run.
-        Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            ++paints;
-            event.Skip();
-        });
-    }
-
-    using MyFrame::m_bitmap;
-    using MyFrame::m_rawRadio;
-    using MyFrame::m_startButton;
-    using MyFrame::m_statusBar;
-    using MyFrame::m_stopButton;
-    using MyFrame::m_timer;
-    using MyFrame::m_valueText;
-    using MyFrame::m_voltRadio;
-    using MyFrame::PlotSample;
-    using MyFrame::RefreshChart;
-
-    int paints = 0;
-};
 
 // Runs the event loop until `done` holds; false on time-out. Dispatches one
 // event at a time: a running sampling timer always has its next tick due, so
@@ -92,7 +68,7 @@ protected:
         previousLevel = 0.0f;
         sweepColumn = 0;
 
-        frame = new TestFrame;
+        frame = new FrameInReach;
         // Ticks come from the test unless a test starts the timer again.
         frame->m_timer->Stop();
         frame->Show();
@@ -142,5 +118,5 @@ protected:
 
     SimBoard sim;
     int board = 0;
-    TestFrame* frame = nullptr;
+    FrameInReach* frame = nullptr;
 };

@@ -1,0 +1,29 @@
+// The main window with its members in reach, for the window tests and the
+// window benchmarks; it counts its repaints and then lets its own paint
+// handler run.
+#pragma once
+
+#include "main_frame.h"
+
+class FrameInReach : public MyFrame {
+public:
+    FrameInReach() : MyFrame("Pegelblick") {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
+    }
+
+    using MyFrame::m_bitmap;
+    using MyFrame::m_rawRadio;
+    using MyFrame::m_startButton;
+    using MyFrame::m_statusBar;
+    using MyFrame::m_stopButton;
+    using MyFrame::m_timer;
+    using MyFrame::m_valueText;
+    using MyFrame::m_voltRadio;
+    using MyFrame::PlotSample;
+    using MyFrame::RefreshChart;
+
+    int paints = 0;
+};
