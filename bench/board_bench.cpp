@@ -1,11 +1,10 @@
 // Cost of the board link's work per tick against the simulated board, with
 // other devices on the bus ahead of the board. The 100 ms pause after a good
-// read is left out: only the requests are timed.
+// read is switched off: only the requests are timed.
 #include <benchmark/benchmark.h>
 
 #include "board_link.h"
 #include "sim_board.h"
-#include "usb_library.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ void busWithOtherDevices(int others) {
 }
 
 void BM_ConnectBoard(benchmark::State& state) {
-    loadUsbLibrary();
     busWithOtherDevices(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(connectBoard());
     releaseBoard();
@@ -31,15 +29,13 @@ void BM_ConnectBoard(benchmark::State& state) {
 BENCHMARK(BM_ConnectBoard)->Arg(1)->Arg(10)->Arg(100);
 
 void BM_BoardRequests(benchmark::State& state) {
-    loadUsbLibrary();
     busWithOtherDevices(static_cast<int>(state.range(0)));
+    setPauseAfterRead(0);
     deviceHandle = connectBoard();
-    for (auto _ : state) {
-        startAdc(deviceHandle, ADC_REFERENCE);
-        benchmark::DoNotOptimize(sampleAdcChannel(deviceHandle, ADC_CHANNEL));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(readBoardValue());
     sim().clearTransfers();
     releaseBoard();
+    if (tbStatus != 2) state.SkipWithError("the simulated board did not answer");
 }
 BENCHMARK(BM_BoardRequests)->Arg(1)->Arg(10)->Arg(100);
 

@@ -1,15 +1,14 @@
 // Cost of one tick's board work through Debian's libusb 0.1 library against
 // the board emulated by umockdev: the bus scan, the open, the manufacturer
-// string and the two ADC requests, as a whole and each share alone. The 100 ms pause after a good read is left
-// out. The emulated transfers cross a socket to umockdev's worker thread, so
-// these figures are an upper bound of what the library and the board link
-// cost themselves.
+// string and the two ADC requests, as a whole and each share alone. The
+// 100 ms pause after a good read is switched off. The emulated transfers
+// cross a socket to umockdev's worker thread, so these figures are an upper
+// bound of what the library and the board link cost themselves.
 #include <benchmark/benchmark.h>
 
 #include "board_link.h"
 #include "emulated_board.h"
 #include "mock_environment.h"
-#include "usb_library.h"
 
 namespace {
 
@@ -18,23 +17,25 @@ EmulatedBoard& board() {
     return *emulated;
 }
 
-void BM_TickAgainstEmulatedBoard(benchmark::State& state) {
-    board().setAdcValue(512);
-    loadUsbLibrary();
-    for (auto _ : state) {
-        deviceHandle = connectBoard();
-        startAdc(deviceHandle, ADC_REFERENCE);
-        benchmark::DoNotOptimize(sampleAdcChannel(deviceHandle, ADC_CHANNEL));
-    }
+// Gives the board back and flags a run in which the board never answered.
+void finish(benchmark::State& state) {
     board().clearTransfers();
     releaseBoard();
     if (tbStatus != 2) state.SkipWithError("the emulated board did not answer");
+}
+
+void BM_TickAgainstEmulatedBoard(benchmark::State& state) {
+    board().setAdcValue(512);
+    for (auto _ : state) {
+        deviceHandle = connectBoard();
+        benchmark::DoNotOptimize(readBoardValue());
+    }
+    finish(state);
 }
 BENCHMARK(BM_TickAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
 
 // The share of the scan, open and string read alone.
 void BM_ConnectAgainstEmulatedBoard(benchmark::State& state) {
-    loadUsbLibrary();
     for (auto _ : state) benchmark::DoNotOptimize(deviceHandle = connectBoard());
     board().clearTransfers();
     if (!deviceHandle) state.SkipWithError("the emulated board was not found");
@@ -45,15 +46,9 @@ BENCHMARK(BM_ConnectAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
 // The share of the two ADC requests alone, on a board opened once.
 void BM_RequestsAgainstEmulatedBoard(benchmark::State& state) {
     board().setAdcValue(512);
-    loadUsbLibrary();
     deviceHandle = connectBoard();
-    for (auto _ : state) {
-        startAdc(deviceHandle, ADC_REFERENCE);
-        benchmark::DoNotOptimize(sampleAdcChannel(deviceHandle, ADC_CHANNEL));
-    }
-    board().clearTransfers();
-    releaseBoard();
-    if (tbStatus != 2) state.SkipWithError("the emulated board did not answer");
+    for (auto _ : state) benchmark::DoNotOptimize(readBoardValue());
+    finish(state);
 }
 BENCHMARK(BM_RequestsAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
 
@@ -61,6 +56,7 @@ BENCHMARK(BM_RequestsAgainstEmulatedBoard)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     runUnderUmockdev(argv);
+    setPauseAfterRead(0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

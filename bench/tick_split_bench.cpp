@@ -5,6 +5,7 @@
 // display comes from tools/run-benchmarks).
 #include "board_link.h"
 #include "sim_board.h"
+#include "triangle_wave.h"
 #include "value_box.h"
 #include "value_text.h"
 #include "window_bench.h"
@@ -26,11 +27,8 @@ void settle(benchmark::State& state) {
     state.ResumeTiming();
 }
 
-// A slow triangle wave over the ADC range, so the trace has real segments.
 int nextRaw() {
-    static int step = 0;
-    step = (step + 1) % 200;
-    return (step < 100 ? step : 200 - step) * 1023 / 100;
+    return nextTrianglePercent() * 1023 / 100;
 }
 
 // The scan of the busses, the open and the manufacturer string.
@@ -40,13 +38,11 @@ void Lookup(benchmark::State& state) {
 }
 BENCHMARK(Lookup)->Unit(benchmark::kNanosecond);
 
-// The configure and the read request on the open board.
+// The configure and the read request on the open board, as a sampling tick
+// reads it (the pause is off).
 void Requests(benchmark::State& state) {
     deviceHandle = connectBoard();
-    for (auto _ : state) {
-        startAdc(deviceHandle, ADC_REFERENCE);
-        benchmark::DoNotOptimize(sampleAdcChannel(deviceHandle, ADC_CHANNEL));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(readBoardValue());
     sim->clearTransfers();
     if (tbStatus != 2) state.SkipWithError("the simulated board did not answer");
 }
