@@ -2,7 +2,6 @@
 // that come and go, fail to open or to answer, and send short, long and
 // garbage replies. Every tick must leave the window in one of its own states,
 // hold at most the one board handle it uses, and cost no descriptors or memory.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "open_descriptors.h"
 #include "value_text.h"
 #include "window_fixture.h"
 
@@ -47,13 +47,6 @@ const std::string CONNECTION_ERROR_LINE = "> Connection error!";
 int soakTicks() {
     const char* requested = std::getenv("PEGELBLICK_SOAK_TICKS");
     return requested ? std::atoi(requested) : SOAK_TICKS;
-}
-
-int openDescriptors() {
-    int count = 0;
-    for (int fd = 0; fd < 65536; ++fd)
-        if (fcntl(fd, F_GETFD) != -1) ++count;
-    return count;
 }
 
 long residentKb() {
@@ -211,7 +204,7 @@ TEST_F(SoakTest, LongRunAgainstAMisbehavingBoardLeavesNoTrace) {
 
     for (int n = 0; n < ticks && failure.empty(); ++n) {
         if (n == WARM_UP_TICKS) {
-            fdsStart = openDescriptors();
+            fdsStart = openFileDescriptors();
             rssStart = residentKb();
         }
         // Long runs with sampling on, short stopped stretches between them;
@@ -242,7 +235,7 @@ TEST_F(SoakTest, LongRunAgainstAMisbehavingBoardLeavesNoTrace) {
         if (!failure.empty())
             failure = "tick " + std::to_string(n) + " (seed " + std::to_string(SOAK_SEED) + "): " + failure;
     }
-    fdsEnd = openDescriptors();
+    fdsEnd = openFileDescriptors();
     rssEnd = residentKb();
     const double seconds = watch.Time() / 1000.0;
     const int reported = output.restoreAndCount(CONNECTION_ERROR_LINE);

@@ -1,6 +1,5 @@
 // The board link in this process against Debian's libusb 0.1 library, with
 // the board emulated below the library by umockdev.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "device_lookup.h"
 #include "emulated_board.h"
 #include "mock_environment.h"
+#include "open_descriptors.h"
 #include "usb_library.h"
 
 namespace {
@@ -28,14 +28,6 @@ EmulatedBoard& emulatedBoard() {
 int settledConnections(EmulatedBoard& board, int expected) {
     for (int i = 0; i < 200 && board.openConnections() != expected; ++i) usleep(10 * 1000);
     return board.openConnections();
-}
-
-int openFileDescriptors() {
-    int count = 0;
-    DIR* fds = opendir("/proc/self/fd");
-    while (readdir(fds)) ++count;
-    closedir(fds);
-    return count;
 }
 
 class RealLibraryTest : public ::testing::Test {

@@ -5,7 +5,6 @@
 // child under umockdev's preload library. The window is read and operated
 // through window_probe (a GTK module), the report lines are read from the
 // program's standard output.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +27,7 @@
 
 #include "emulated_board.h"
 #include "mock_environment.h"
+#include "open_descriptors.h"
 
 extern char** environ;
 
@@ -116,15 +116,6 @@ public:
         return output_;
     }
 
-    int openFileDescriptors() const {
-        int count = 0;
-        DIR* fds = opendir(("/proc/" + std::to_string(pid_) + "/fd").c_str());
-        if (!fds) return -1;
-        while (readdir(fds)) ++count;
-        closedir(fds);
-        return count;
-    }
-
     // The fewest and the most descriptors seen over about ten ticks. A single
     // count is no baseline: each tick closes the board's node before opening
     // it again, and the library opens the bus folders for a moment while it
@@ -135,7 +126,7 @@ public:
     DescriptorRange openFileDescriptorRange() const {
         DescriptorRange range{std::numeric_limits<int>::max(), -1};
         for (int sample = 0; sample < 50; ++sample) {
-            const int count = openFileDescriptors();
+            const int count = openFileDescriptors(std::to_string(pid_));
             range.fewest = std::min(range.fewest, count);
             range.most = std::max(range.most, count);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
