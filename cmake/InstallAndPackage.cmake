@@ -5,7 +5,6 @@ include(GNUInstallDirs)
 # udev reads /usr/lib/udev/rules.d (the package) and /etc/udev/rules.d; a
 # /usr/local install can point this at the latter.
 set(PEGELBLICK_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where the board's udev rule is installed")
-set(PEGELBLICK_ICON_SIZES 16 24 32 48 64 72 96 128 256)
 
 install(TARGETS pegelblick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/pegelblick.desktop
