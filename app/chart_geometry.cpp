@@ -1,6 +1,7 @@
 #include "chart_geometry.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 // Keeps level 0 inside the field: 140 * 0.999 = 139.86 truncates to 139.
@@ -25,7 +26,7 @@ SweepStep sweepStep(int32_t k) {
 
 TraceSegment traceSegment(int column, int fromRow, int toRow) {
     const int rise = toRow - fromRow;
-    const int steps = rise < 0 ? -rise : rise;
+    const int steps = std::abs(rise);
     // One column across and at most one row up or down: only the start pixel.
     if (steps <= 1) return TraceSegment{{{column, fromRow, fromRow}, {}}, 1};
 
@@ -36,6 +37,6 @@ TraceSegment traceSegment(int column, int fromRow, int toRow) {
     const int lastOfFirst = fromRow + direction * (firstHalf - 1);
     const int firstOfSecond = fromRow + direction * firstHalf;
     const int lastOfSecond = toRow - direction;
-    const auto run = [](int x, int a, int b) { return ColumnRun{x, a < b ? a : b, a < b ? b : a}; };
+    const auto run = [](int x, int a, int b) { return ColumnRun{x, std::min(a, b), std::max(a, b)}; };
     return TraceSegment{{run(column, fromRow, lastOfFirst), run(column + 1, firstOfSecond, lastOfSecond)}, 2};
 }

@@ -281,7 +281,9 @@ SIM_EXPORT int usb_get_string_simple(usb_dev_handle* dev, int index, char* buf, 
     if (!device.plugged) return ERR_NODEV;
     ++world.stringReads;
     if (device.stringMode == Device::STRING_ERROR) return device.stringError;
-    if (device.stringMode == Device::STRING_RAW || chaos.strikes()) return chaos.percent ? chaos.error() : ERR_PIPE;
+    // A raw reply is only served through the control request: the simple read stalls.
+    if (device.stringMode == Device::STRING_RAW) return ERR_PIPE;
+    if (chaos.strikes()) return chaos.error();
     (void)index;
     const size_t n = std::min(device.manufacturer.size(), buflen - 1);
     std::memcpy(buf, device.manufacturer.data(), n);
