@@ -111,6 +111,17 @@ public:
 
     void command(const std::string& line) { std::ofstream(commands_, std::ios::app) << line << "\n"; }
 
+    // Carries out `change` while the program's GUI thread stands still, so
+    // that it happens between two ticks. A board pulled in the middle of a
+    // tick is a different case: the tick's requests fail and are reported.
+    bool betweenTicks(const std::function<void()>& change) {
+        command("hold");
+        const bool held = waitFor({{"held", "yes"}})["held"] == "yes";
+        change();
+        command("go");
+        return held;
+    }
+
     std::string output() {
         std::lock_guard<std::mutex> lock(mutex_);
         return output_;
@@ -244,9 +255,9 @@ TEST_F(ProgramTest, FollowsUnplugAndReplug) {
     // Sampling on: the value box tells too, and nothing is reported.
     run.command("click Start");
     expectShown({{"value", "      3.600V"}});
-    board.unplug();
+    ASSERT_TRUE(run.betweenTicks([&] { board.unplug(); }));
     expectShown({{"status", NOT_FOUND}, {"value", NOT_FOUND_MESSAGE}});
-    board.plugIn();
+    ASSERT_TRUE(run.betweenTicks([&] { board.plugIn(); }));
     expectShown({{"status", FOUND}, {"value", "      3.600V"}});
     EXPECT_EQ(run.output(), "");
     EXPECT_EQ(run.close(), 0);

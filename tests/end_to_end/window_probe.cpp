@@ -4,19 +4,23 @@
 //
 // Every 20 ms it runs on the program's GUI thread, between the program's own
 // events: it carries out the commands appended to $WINDOW_PROBE_COMMANDS
-// ("click LABEL", "select LABEL", "close") and writes what a person would
-// read off the main window to $WINDOW_PROBE_STATE whenever that changes:
+// ("click LABEL", "select LABEL", "close", "hold" ... "go") and writes what
+// a person would read off the main window to $WINDOW_PROBE_STATE whenever
+// that changes:
 //   status=<status bar text>  value=<value box text, line breaks as \n>
 //   enabled=<labels of the enabled buttons>  selected=<label of the selected radio button>
+//   held=yes  (only while a "hold" lasts)
 // It finds the controls by their kind and label through the toolkit's public
 // API only.
 #include <glib.h>
 #include <wx/wx.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 // The two GTK calls the probe makes. GTK is loaded by the program already;
 // its headers are not needed for them.
@@ -83,26 +87,47 @@ std::string describe(wxFrame* frame) {
     return state + "\n";
 }
 
+void publish(const std::string& state) {
+    if (state == lastState) return;
+    lastState = state;
+    const std::string temporary = statePath + ".new";
+    std::ofstream(temporary) << state;
+    std::rename(temporary.c_str(), statePath.c_str());
+}
+
+// The next complete command line not yet carried out, if there is one.
+bool nextCommand(std::string& line) {
+    std::ifstream commands(commandsPath);
+    commands.seekg(commandsRead);
+    if (!std::getline(commands, line) || commands.eof()) return false;
+    commandsRead = commands.tellg();
+    return true;
+}
+
+// Keeps the GUI thread, and with it the program's timer, standing until
+// "go": whatever the driver changes meanwhile falls between two ticks,
+// never inside one.
+void holdUntilGo(wxFrame* frame) {
+    publish(describe(frame) + "held=yes\n");
+    for (std::string line;;) {
+        while (!nextCommand(line)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (line == "go") return;
+    }
+}
+
 gboolean poll(gpointer) {
     wxFrame* frame = mainFrame();
     if (!frame || frame->IsBeingDeleted()) return G_SOURCE_CONTINUE;
 
-    std::ifstream commands(commandsPath);
-    commands.seekg(commandsRead);
-    std::string line;
-    while (std::getline(commands, line) && !commands.eof()) {
-        commandsRead = commands.tellg();
+    for (std::string line; nextCommand(line);) {
+        if (line == "hold") {
+            holdUntilGo(frame);
+            continue;
+        }
         carryOut(frame, line);
         if (line == "close") return G_SOURCE_REMOVE;
     }
-
-    const std::string state = describe(frame);
-    if (state != lastState) {
-        lastState = state;
-        const std::string temporary = statePath + ".new";
-        std::ofstream(temporary) << state;
-        std::rename(temporary.c_str(), statePath.c_str());
-    }
+    publish(describe(frame));
     return G_SOURCE_CONTINUE;
 }
 
