@@ -24,8 +24,10 @@ inline void PrintTo(const wxColour& colour, std::ostream* out) {
 
 // Runs the event loop until `done` holds; false on time-out. Dispatches one
 // event at a time: a running sampling timer always has its next tick due, so
-// a yield that waits for an empty queue would never return.
-inline bool waitUntil(const std::function<bool()>& done, long timeoutMs = 5000) {
+// a yield that waits for an empty queue would never return. The time-out is
+// generous: it is only reached when a test fails, and a loaded machine under
+// the sanitizers can take seconds for a first paint.
+inline bool waitUntil(const std::function<bool()>& done, long timeoutMs = 20000) {
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
     wxStopWatch watch;
