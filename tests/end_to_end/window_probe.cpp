@@ -104,15 +104,18 @@ bool nextCommand(std::string& line) {
     return true;
 }
 
-// Keeps the GUI thread, and with it the program's timer, standing until
-// "go": whatever the driver changes meanwhile falls between two ticks,
-// never inside one.
-void holdUntilGo(wxFrame* frame) {
+// Whether the driver has appended anything after the last command read.
+bool commandWaiting() {
+    std::ifstream commands(commandsPath, std::ios::ate);
+    return commands && commands.tellg() > commandsRead;
+}
+
+// Keeps the GUI thread, and with it the program's timer, standing until the
+// driver appends its next command ("go" asks for nothing else): whatever
+// the driver changes meanwhile falls between two ticks, never inside one.
+void holdForNextCommand(wxFrame* frame) {
     publish(describe(frame) + "held=yes\n");
-    for (std::string line;;) {
-        while (!nextCommand(line)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (line == "go") return;
-    }
+    while (!commandWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 gboolean poll(gpointer) {
@@ -121,7 +124,7 @@ gboolean poll(gpointer) {
 
     for (std::string line; nextCommand(line);) {
         if (line == "hold") {
-            holdUntilGo(frame);
+            holdForNextCommand(frame);
             continue;
         }
         carryOut(frame, line);
