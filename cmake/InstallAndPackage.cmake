@@ -10,8 +10,9 @@ set(linux_dir ${PROJECT_SOURCE_DIR}/resources/linux)
 set(generated_dir ${CMAKE_BINARY_DIR}/linux)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/pegelblick)
 
-# The changelog and the man page carry the version; the package wants both
-# compressed the Debian way (best compression, no name or time stamp).
+# The changelog, the man page and the metainfo carry the version and its
+# release date. The package wants the first two compressed the Debian way
+# (best compression, no name or time stamp).
 execute_process(COMMAND date -u -R -d "${PEGELBLICK_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE PEGELBLICK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)

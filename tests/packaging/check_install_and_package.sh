@@ -110,9 +110,12 @@ changelog_version=$(dpkg-parsechangelog -l "$unpacked/usr/share/doc/pegelblick/c
 
 echo "== lintian"
 # Root gets a warning on standard error that is no tag; tags go to standard output.
-tags=$(lintian "$deb" 2>"$work/lintian-stderr") || true
+# It exits non-zero on error tags and when it cannot check at all.
+lintian_status=0
+tags=$(lintian "$deb" 2>"$work/lintian-stderr") || lintian_status=$?
 cat "$work/lintian-stderr"
 echo "${tags:-(no tags)}"
+[ "$lintian_status" -eq 0 ] || fail "lintian exits with status $lintian_status"
 ! grep -qE '^[EW]: ' <<<"$tags" || fail "lintian reports errors or warnings"
 
 [ "$failures" -eq 0 ] && echo "all checks passed"
