@@ -1,5 +1,6 @@
-# Front door over CMake. `make run` and `make test` work on a fresh Debian
-# machine: both install what they need first.
+# Front door over CMake. On a fresh Debian 12, `tools/install-deps` first
+# (it also brings make); after that `make run` and `make test` install what
+# they need themselves.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -7,40 +8,58 @@ WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
 
-.PHONY: all deps build run demo package test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
+# The first configuration of $(BUILD) leaves the tests and benchmarks out
+# when only the program is asked for, so that it needs neither GoogleTest nor
+# Google Benchmark; the targets that need them switch them on.
+PROGRAM_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DPEGELBLICK_BUILD_BENCH=OFF)
+WITH_TESTS   = -DBUILD_TESTING=ON -DPEGELBLICK_BUILD_BENCH=ON
+
+.PHONY: all deps deps-test configure build build-all run demo package test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
 deps:
 	tools/install-deps
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+deps-test:
+	tools/install-deps --test
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(PROGRAM_ONLY) $(CMAKE_FLAGS)
+
+# The program and the simulated board only.
+build: configure
+	cmake --build $(BUILD) -j$(JOBS) --target pegelblick usbsim
+
+# Everything, tests and benchmarks included.
+build-all: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
 # Builds and starts the program.
 run: build
 	$(BUILD)/app/pegelblick
 
-# Starts the program against the simulated board: live readings without hardware.
+# Starts the program against the simulated board: the board shows as found,
+# and readings start with a click on Start.
 demo: build
 	LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)/sim/lib $(BUILD)/app/pegelblick
 
 # A Debian package of the program (build/pegelblick_*.deb).
-package: build
+package: configure
 	cd $(BUILD) && cpack -G DEB
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer, both with warnings as errors; then the board
 # link once more, built for Windows and run under wine.
-test: deps
+test: deps-test
 	$(MAKE) test-normal
 	$(MAKE) test-asan
 	$(MAKE) test-windows
 	$(MAKE) fuzz-short
 
 test-normal:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
@@ -57,7 +76,7 @@ fuzz-build:
 fuzz-short: fuzz-build
 	tools/run-fuzzers $(FUZZ_BUILD) 60
 
-fuzz: deps fuzz-build
+fuzz: deps-test fuzz-build
 	tools/run-fuzzers $(FUZZ_BUILD) 900
 
 # The board link and its tests cross-built for 64-bit Windows and run under wine
@@ -70,7 +89,7 @@ test-windows:
 	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS); status=$$?; \
 	  WINEPREFIX=$(abspath $(WIN_BUILD))/wine-prefix wineserver -k 2>/dev/null; exit $$status
 
-bench: build
+bench: build-all
 	tools/run-benchmarks $(BUILD)
 
 clean:

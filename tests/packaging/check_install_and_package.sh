@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the built program into a staging folder and builds the Debian
-# package, then checks the files, their places, the desktop entry, the udev
-# rule and the package's control fields. Touches no system folder.
-# Usage: check_install_and_package.sh BUILD_DIR
+# package, then checks the files, their places, the desktop entry, the
+# AppStream metainfo, the man page, the udev rule, the package's control
+# fields and what lintian says about it. Touches no system folder.
+# Usage: check_install_and_package.sh BUILD_DIR APP_ID VERSION
+#   APP_ID: the reverse-DNS id that names the metainfo and the desktop entry
 set -euo pipefail
 build=$(cd "$1" && pwd)
+app_id=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -13,7 +17,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 sizes=(16 24 32 48 64 72 96 128 256)
 expected_files=(
   usr/bin/pegelblick
-  usr/share/applications/pegelblick.desktop
+  "usr/share/applications/$app_id.desktop"
+  "usr/share/metainfo/$app_id.metainfo.xml"
+  usr/share/man/man1/pegelblick.1.gz
+  usr/share/doc/pegelblick/copyright
+  usr/share/doc/pegelblick/changelog.gz
   usr/share/icons/hicolor/scalable/apps/pegelblick.svg
   usr/lib/udev/rules.d/60-pegelblick.rules
 )
@@ -34,11 +42,32 @@ done
 unexpected=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | comm -13 <(printf '%s\n' "${expected_files[@]}" | sort) -)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
-echo "== desktop entry"
-desktop="$stage/usr/share/applications/pegelblick.desktop"
+echo "== desktop entry and AppStream metainfo (id $app_id)"
+[[ $app_id =~ ^[a-z][a-z0-9_]*(\.[a-z][a-z0-9_]*){2,}$ ]] || fail "id is not a reverse-DNS name: '$app_id'"
+desktop="$stage/usr/share/applications/$app_id.desktop"
+metainfo="$stage/usr/share/metainfo/$app_id.metainfo.xml"
+tag() { sed -n "s|.*<$1>\(.*\)</$1>.*|\1|p" "$metainfo"; }
+[ "$(tag id)" = "$app_id" ] || fail "metainfo id '$(tag id)' differs from its file name"
+[ "$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")" = "$app_id.desktop" ] ||
+  fail "metainfo does not launch $app_id.desktop"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+grep -qF '<modalias>usb:v16D0p0753d*</modalias>' "$metainfo" || fail "metainfo does not name the board's modalias"
+# Everything appstreamcli finds, pedantic hints included, counts.
+validation=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || fail "appstreamcli rejects the metainfo"
+echo "$validation"
+! grep -qE '^[EWIP]: ' <<<"$validation" || fail "appstreamcli has remarks on the metainfo"
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 grep -qx 'Exec=pegelblick' "$desktop" || fail "desktop entry does not start the installed program"
 grep -qx 'Icon=pegelblick' "$desktop" || fail "desktop entry does not name the installed icon"
+
+echo "== man page"
+manpage="$stage/usr/share/man/man1/pegelblick.1.gz"
+gzip -t "$manpage" || fail "man page is not gzip-compressed"
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manpage" 2>"$work/man-warnings")
+[ ! -s "$work/man-warnings" ] || fail "man page renders with warnings: $(cat "$work/man-warnings")"
+for topic in NAME SYNOPSIS --help --verbose 16d0:0753 'tbStatus' 'Connection error!' 60-pegelblick.rules uaccess GDK_GL LD_LIBRARY_PATH 'EXIT STATUS'; do
+  grep -qF -- "$topic" <<<"$rendered" || fail "man page does not mention $topic"
+done
 
 echo "== udev rule"
 rule="$stage/usr/lib/udev/rules.d/60-pegelblick.rules"
@@ -71,6 +100,23 @@ for lib in libc6 libstdc++6 libwxgtk3.2-1; do [[ $depends == *"$lib"* ]] || fail
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
 [ "$listed" = "$(printf '%s\n' "${expected_files[@]}" | sort)" ] || fail "package contents differ: $listed"
 dpkg-deb -I "$deb" postinst >/dev/null || fail "package lacks its postinst"
+unpacked="$work/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+[[ $(file -b "$unpacked/usr/bin/pegelblick") == *", stripped"* ]] || fail "the packaged program is not stripped"
+[[ $(file -b "$build/app/pegelblick") == *"not stripped"* ]] || fail "the build tree's program lost its symbols"
+changelog_version=$(dpkg-parsechangelog -l "$unpacked/usr/share/doc/pegelblick/changelog.gz" -S Version)
+[ "$changelog_version" = "$(dpkg-deb -f "$deb" Version)" ] || fail "changelog names version $changelog_version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version differs from the project's $version"
+
+echo "== lintian"
+# Root gets a warning on standard error that is no tag; tags go to standard output.
+# It exits non-zero on error tags and when it cannot check at all.
+lintian_status=0
+tags=$(lintian "$deb" 2>"$work/lintian-stderr") || lintian_status=$?
+cat "$work/lintian-stderr"
+echo "${tags:-(no tags)}"
+[ "$lintian_status" -eq 0 ] || fail "lintian exits with status $lintian_status"
+! grep -qE '^[EW]: ' <<<"$tags" || fail "lintian reports errors or warnings"
 
 [ "$failures" -eq 0 ] && echo "all checks passed"
 exit "$failures"
