@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         old_ = std::setlocale(LC_ALL, nullptr);
         ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-            << "the German locale is missing (tools/install-deps)";
+            << "the German locale is missing (tools/install-deps --test)";
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 0.5);
         ASSERT_STREQ(probe, "0,5") << "the locale does not switch the decimal separator";
