@@ -33,6 +33,19 @@ const unsigned char HUB_DEVICE[] = {0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x00, 0x
 const unsigned char HUB_CONFIG[] = {0x09, 0x02, 0x19, 0x00, 0x01, 0x01, 0x00, 0xE0, 0x00,  //
                                     0x09, 0x04, 0x00, 0x00, 0x01, 0x09, 0x00, 0x00, 0x00,  //
                                     0x07, 0x05, 0x81, 0x03, 0x04, 0x00, 0x0C};
+// A mouse of another vendor: a HID interface with one interrupt endpoint.
+const unsigned char OTHER_DEVICE[] = {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x08, 0x6D,
+                                      0x04, 0x77, 0xC0, 0x00, 0x01, 0x01, 0x02, 0x00, 0x01};
+const unsigned char OTHER_CONFIG[] = {0x09, 0x02, 0x22, 0x00, 0x01, 0x01, 0x00, 0xA0, 0x32,  //
+                                      0x09, 0x04, 0x00, 0x00, 0x01, 0x03, 0x01, 0x02, 0x00,  //
+                                      0x09, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, 0x34, 0x00,  //
+                                      0x07, 0x05, 0x81, 0x03, 0x04, 0x00, 0x0A};
+// Other devices sit on the ports after the board's, with the node numbers after its.
+constexpr int FIRST_OTHER_DEVNUM = BOARD_DEVNUM + 1;
+std::string otherSyspath(int index) {
+    return std::string(HUB_SYSPATH) + "/1-" + std::to_string(index + 2);
+}
+
 const unsigned char LANGUAGE_IDS[] = {0x04, 0x03, 0x09, 0x04};  // US English only
 constexpr const char* PRODUCT = "Olimexino ADC";
 
@@ -133,6 +146,20 @@ void EmulatedBoard::unplug() {
 bool EmulatedBoard::pluggedIn() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return plugged_;
+}
+
+void EmulatedBoard::setOtherDevices(int count) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (; otherDevices_ < count; ++otherDevices_)
+        addRecord(testbed_, deviceRecord(otherSyspath(otherDevices_).c_str(), FIRST_OTHER_DEVNUM + otherDevices_,
+                                         hex(OTHER_DEVICE, sizeof OTHER_DEVICE, OTHER_CONFIG, sizeof OTHER_CONFIG)));
+    for (; otherDevices_ > count; --otherDevices_)
+        umockdev_testbed_remove_device(testbed_, ("/sys" + otherSyspath(otherDevices_ - 1)).c_str());
+}
+
+int EmulatedBoard::otherDevices() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return otherDevices_;
 }
 
 void EmulatedBoard::setAdcValue(int value) {

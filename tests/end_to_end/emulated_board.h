@@ -54,6 +54,12 @@ public:
     void unplug();
     bool pluggedIn() const;
 
+    // Other devices on the bus beside the board and its root hub, each a
+    // mouse of another vendor that the lookup passes over: adds or removes
+    // devices until `count` are there.
+    void setOtherDevices(int count);
+    int otherDevices() const;
+
     // The conversion result request 15 answers for channel 1.
     void setAdcValue(int value);
     // Makes the board stall the language-id request (string descriptor 0).
@@ -89,6 +95,7 @@ private:
     _UMockdevTestbed* testbed_ = nullptr;
     _UMockdevIoctlBase* handler_ = nullptr;
     bool plugged_ = false;
+    int otherDevices_ = 0;
     int adcValue_ = 0;
     bool languageStalls_ = false;
     Fault fault_ = Fault::None;
