@@ -61,7 +61,12 @@ TEST_F(MainFrameTest, HasAFixedSizeOf300By330) {
     EXPECT_EQ(frame->GetMinSize(), wxSize(300, 330));
     EXPECT_EQ(frame->GetMaxSize(), wxSize(300, 330));
     EXPECT_EQ(frame->GetSize(), wxSize(300, 330));
-    EXPECT_EQ(frame->GetClientSize(), wxSize(300, 330 - frame->m_statusBar->GetSize().y));
+    // The client area, the status bar below it and the frame's own borders
+    // (none under a bare X server, caption and edges on Windows) fill it exactly.
+    const wxPoint border = frame->ClientToScreen(wxPoint(0, 0)) - frame->GetScreenPosition();
+    const wxSize client = frame->GetClientSize();
+    EXPECT_EQ(border.x + client.x + border.x, 300);
+    EXPECT_EQ(border.y + client.y + frame->m_statusBar->GetSize().y + border.x, 330);
 }
 
 TEST_F(MainFrameTest, ControlsStayInsideTheWindowAndOffTheChartField) {

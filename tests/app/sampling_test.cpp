@@ -9,6 +9,13 @@ const std::string FOUND = "Olimexino-Board gefunden !";
 const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
 const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
 
+// A locale whose decimal separator is a comma.
+#ifdef _WIN32
+const char* const GERMAN_LOCALE = "German_Germany.1252";
+#else
+const char* const GERMAN_LOCALE = "de_DE.UTF-8";
+#endif
+
 using SamplingTest = WindowTest;
 
 TEST_F(SamplingTest, StoppedTicksFollowTheBoardInTheStatusBarOnly) {
@@ -75,7 +82,7 @@ TEST_F(SamplingTest, TheValueBoxShowsEachReadingInTheChosenUnitUnderAGermanLocal
     };
     // A program that formats through the C locale would write a decimal comma here.
     const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the German locale is missing (tools/install-deps)";
+    ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr) << "the German locale is missing (tools/install-deps)";
     for (const auto& c : cases) {
         stop();
         (c.raw ? frame->m_rawRadio : frame->m_voltRadio)->SetValue(true);
