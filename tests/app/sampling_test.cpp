@@ -1,6 +1,7 @@
 #include <clocale>
 #include <string>
 
+#include "german_locale.h"
 #include "window_fixture.h"
 
 namespace {
@@ -8,13 +9,6 @@ namespace {
 const std::string FOUND = "Olimexino-Board gefunden !";
 const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
 const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
-
-// A locale whose decimal separator is a comma.
-#ifdef _WIN32
-const char* const GERMAN_LOCALE = "German_Germany.1252";
-#else
-const char* const GERMAN_LOCALE = "de_DE.UTF-8";
-#endif
 
 using SamplingTest = WindowTest;
 
