@@ -14,7 +14,8 @@ CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
 PROGRAM_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DPEGELBLICK_BUILD_BENCH=OFF)
 WITH_TESTS   = -DBUILD_TESTING=ON -DPEGELBLICK_BUILD_BENCH=ON
 
-.PHONY: all deps deps-test configure build build-all run demo package test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
+.PHONY: all deps deps-test configure build build-all run demo package package-windows windows-configure \
+        test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -50,8 +51,8 @@ package: configure
 	cd $(BUILD) && cpack -G DEB
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, both with warnings as errors; then the board
-# link once more, built for Windows and run under wine.
+# UndefinedBehaviorSanitizer, both with warnings as errors; then the whole
+# program once more, built for Windows and run under wine.
 test: deps-test
 	$(MAKE) test-normal
 	$(MAKE) test-asan
@@ -79,15 +80,27 @@ fuzz-short: fuzz-build
 fuzz: deps-test fuzz-build
 	tools/run-fuzzers $(FUZZ_BUILD) 900
 
-# The board link and its tests cross-built for 64-bit Windows and run under wine
-# (the window needs wxWidgets for Windows, which Debian does not package).
-# wine's server and services are ended afterwards, passed or failed.
-test-windows:
+# The whole program and its tests cross-built for 64-bit Windows and run under
+# wine, the window on a virtual display. wxWidgets for Windows is not packaged
+# by Debian: tools/build-wxmsw builds it from Debian's source once (15-35 min)
+# and caches it. wine's servers and displays are ended afterwards, passed or failed.
+WIN_PREFIXES = $(abspath $(WIN_BUILD))/wine-prefix $(abspath $(WIN_BUILD))/wine-prefix-windows \
+               $(abspath $(WIN_BUILD))/wine-prefix-installer
+
+windows-configure:
+	wxmsw="$$(tools/build-wxmsw)" && \
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEGELBLICK_BUILD_APP=OFF -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DwxWidgets_CONFIG_EXECUTABLE="$$wxmsw/bin/wx-config" -DwxWidgets_USE_STATIC=ON \
+	  -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+test-windows: windows-configure
 	cmake --build $(WIN_BUILD) -j$(JOBS)
 	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS); status=$$?; \
-	  WINEPREFIX=$(abspath $(WIN_BUILD))/wine-prefix wineserver -k 2>/dev/null; exit $$status
+	  for prefix in $(WIN_PREFIXES); do tools/wine-display $$prefix stop; done; exit $$status
+
+# The Windows installer and portable zip ($(WIN_BUILD)/package/).
+package-windows: deps-test windows-configure
+	cmake --build $(WIN_BUILD) --target package_windows -j$(JOBS)
 
 bench: build-all
 	tools/run-benchmarks $(BUILD)

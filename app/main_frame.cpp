@@ -10,9 +10,13 @@ constexpr int FRAME_HEIGHT = 330;
 constexpr int SAMPLING_PERIOD_MS = 100;
 constexpr int BORDER = 5;
 
+#ifdef __WXGTK__
 // The first spacer is 5 high rather than 10: GTK's radio buttons are taller
 // than the layout was drawn for, and at 10 they reach into the chart field.
 constexpr int TOP_SPACER_HEIGHT = 5;
+#else
+constexpr int TOP_SPACER_HEIGHT = 10;
+#endif
 constexpr int CHART_BAND_HEIGHT = 148;
 
 const wxSize VALUE_BOX_SIZE(246, 45);

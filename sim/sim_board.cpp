@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -126,6 +128,23 @@ int demoWaveform() {
     return std::clamp(static_cast<int>(level), 0, 1023);
 }
 
+// The demo board driven from another process, for tests of the unchanged
+// program: when SIM_BOARD_FILE names a file, every scan reads "PLUGGED [VALUE]"
+// from it ("0" pulls the board, "1 512" plugs it in reading 512; a plugged
+// board without a value follows the waveform). A missing file changes nothing.
+void followBoardFile() {
+    const char* path = std::getenv("SIM_BOARD_FILE");
+    if (world.scripted || world.devices.empty() || !path) return;
+    std::ifstream file(path);
+    int plugged = 0;
+    if (!(file >> plugged)) return;
+    Device& board = *world.devices.front();
+    board.plugged = plugged != 0;
+    int value = 0;
+    board.waveform = !(file >> value);
+    board.adcValue = value;
+}
+
 // Links the plugged devices into their busses' lists, in the order added.
 void relinkDevices() {
     for (auto& bus : world.busses) bus->devices = nullptr;
@@ -210,6 +229,7 @@ SIM_EXPORT int usb_find_busses(void) {
 }
 
 SIM_EXPORT int usb_find_devices(void) {
+    followBoardFile();
     for (auto& device : world.devices)
         if (chaos.strikes()) device->plugged = !device->plugged;
     relinkDevices();

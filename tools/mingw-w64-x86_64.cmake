@@ -11,6 +11,12 @@ set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
+# wxWidgets for Windows is installed outside the cross sysroot (tools/build-wxmsw).
+if(wxWidgets_CONFIG_EXECUTABLE)
+  get_filename_component(wxmsw_prefix ${wxWidgets_CONFIG_EXECUTABLE} DIRECTORY)
+  get_filename_component(wxmsw_prefix ${wxmsw_prefix} DIRECTORY)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${wxmsw_prefix})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,6 +1,7 @@
 #include <clocale>
 #include <string>
 
+#include "german_locale.h"
 #include "window_fixture.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST_F(SamplingTest, TheValueBoxShowsEachReadingInTheChosenUnitUnderAGermanLocal
     };
     // A program that formats through the C locale would write a decimal comma here.
     const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the German locale is missing (tools/install-deps --test)";
+    ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr) << "the German locale is missing (tools/install-deps --test)";
     for (const auto& c : cases) {
         stop();
         (c.raw ? frame->m_rawRadio : frame->m_voltRadio)->SetValue(true);

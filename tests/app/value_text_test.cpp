@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "german_locale.h"
+
 namespace {
 
 // The German locale writes a decimal comma; the value box must not.
@@ -13,7 +15,7 @@ class GermanLocale : public ::testing::Test {
 protected:
     void SetUp() override {
         old_ = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr)
             << "the German locale is missing (tools/install-deps --test)";
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 0.5);

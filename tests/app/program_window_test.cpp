@@ -1,0 +1,368 @@
+// The unchanged pegelblick.exe, read and operated from another process the
+// way an accessibility tool would: its window is found by title, its controls
+// by class and label, their texts and states through window messages, and the
+// chart from the screen. The simulated libusb0.dll lies beside the program; the
+// test plugs, pulls and replugs its board through the file SIM_BOARD_FILE names.
+#include <gtest/gtest.h>
+// commctrl.h builds on windows.h.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "module_folder.h"
+
+namespace {
+
+const std::string FOUND = "Olimexino-Board gefunden !";
+const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
+const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
+
+// The chart field in client coordinates, inclusive.
+constexpr int LEFT = 20, TOP = 80, RIGHT = 263, BOTTOM = 219;
+
+// Polls until `done` holds; false after the time-out.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string windowText(HWND window) {
+    char text[256] = {};
+    // WM_GETTEXT rather than GetWindowText: the latter does not ask a window of another process.
+    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    std::string result(text);
+    // A multi-line edit control keeps its line breaks as CR LF.
+    for (size_t at; (at = result.find("\r\n")) != std::string::npos;) result.erase(at, 1);
+    return result;
+}
+
+std::string className(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+const Rgb BLACK{0, 0, 0}, RED{255, 0, 0}, YELLOW{255, 255, 0};
+
+void PrintTo(const Rgb& c, std::ostream* out) {
+    *out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// What the screen shows of a window's client area, top-down rows of 0x00RRGGBB.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<DWORD> pixels;
+
+    Rgb at(int x, int y) const {
+        const DWORD p = pixels[static_cast<size_t>(y) * width + x];
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+
+    // A 24-bit BMP file, for a person to look at.
+    void save(const std::string& path) const {
+        const int rowBytes = (width * 3 + 3) & ~3;
+        BITMAPFILEHEADER file{};
+        BITMAPINFOHEADER info{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info;
+        file.bfSize = file.bfOffBits + rowBytes * height;
+        info.biSize = sizeof info;
+        info.biWidth = width;
+        info.biHeight = height;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&file), sizeof file);
+        out.write(reinterpret_cast<const char*>(&info), sizeof info);
+        std::vector<char> row(rowBytes, 0);
+        for (int y = height - 1; y >= 0; --y) {
+            for (int x = 0; x < width; ++x) {
+                const Rgb c = at(x, y);
+                row[x * 3] = static_cast<char>(c.b);
+                row[x * 3 + 1] = static_cast<char>(c.g);
+                row[x * 3 + 2] = static_cast<char>(c.r);
+            }
+            out.write(row.data(), rowBytes);
+        }
+    }
+};
+
+Screenshot screenshotOfClient(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    Screenshot shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    GetDIBits(memory, bitmap, 0, shot.height, shot.pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+// The program's main window and its controls, seen from outside.
+class ProgramWindow {
+public:
+    explicit ProgramWindow(DWORD processId) : processId_(processId) {}
+
+    bool find() {
+        frame_ = nullptr;
+        EnumWindows(
+            [](HWND window, LPARAM self) -> BOOL {
+                auto* me = reinterpret_cast<ProgramWindow*>(self);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner != me->processId_ || !IsWindowVisible(window) || windowText(window) != "Pegelblick")
+                    return TRUE;
+                me->frame_ = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(this));
+        if (!frame_) return false;
+        children_.clear();
+        EnumChildWindows(
+            frame_,
+            [](HWND child, LPARAM list) -> BOOL {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&children_));
+        return true;
+    }
+
+    HWND frame() const { return frame_; }
+
+    // Where the controls lie in the frame's client area.
+    std::vector<RECT> controlRects() const {
+        std::vector<RECT> rects;
+        for (HWND child : children_) {
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            MapWindowPoints(HWND_DESKTOP, frame_, reinterpret_cast<POINT*>(&rect), 2);
+            rects.push_back(rect);
+        }
+        return rects;
+    }
+
+    // A button or radio button by its label.
+    HWND button(const std::string& label) const {
+        for (HWND child : children_)
+            if (className(child) == "Button" && windowText(child) == label) return child;
+        return nullptr;
+    }
+    HWND ofClass(const std::string& name) const {
+        for (HWND child : children_)
+            if (className(child) == name) return child;
+        return nullptr;
+    }
+
+    std::string value() const { return windowText(ofClass("Edit")); }
+
+    // SB_GETTEXT writes into the caller's buffer, which has to lie in the
+    // program's own memory.
+    std::string status() const {
+        HWND bar = ofClass(STATUSCLASSNAMEA);
+        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId_);
+        if (!bar || !process) return "<no status bar>";
+        wchar_t text[256] = {};
+        void* remote = VirtualAllocEx(process, nullptr, sizeof text, MEM_COMMIT, PAGE_READWRITE);
+        SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote));
+        ReadProcessMemory(process, remote, text, sizeof text - sizeof(wchar_t), nullptr);
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        CloseHandle(process);
+        std::string ascii;
+        for (const wchar_t* c = text; *c; ++c) ascii += static_cast<char>(*c);
+        return ascii;
+    }
+
+    bool enabled(const std::string& label) const { return IsWindowEnabled(button(label)) != FALSE; }
+    bool checked(const std::string& label) const {
+        return SendMessageA(button(label), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    void press(const std::string& label) const { PostMessageA(button(label), BM_CLICK, 0, 0); }
+
+private:
+    DWORD processId_;
+    HWND frame_ = nullptr;
+    std::vector<HWND> children_;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string folder = moduleFolder(nullptr);
+        boardFile_ = folder + "\\board.txt";
+        plug("1 512");
+        SetEnvironmentVariableA("SIM_BOARD_FILE", boardFile_.c_str());
+
+        std::string command = "\"" + folder + "\\pegelblick.exe\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                   &startup, &process_))
+            << "cannot start " << command;
+        window_ = std::make_unique<ProgramWindow>(process_.dwProcessId);
+        ASSERT_TRUE(waitUntil([&] { return window_->find(); })) << "the window never showed";
+    }
+
+    void TearDown() override {
+        if (!process_.hProcess) return;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+            PostMessageA(window_->frame(), WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(process_.hProcess, 20000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+        }
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+        std::remove(boardFile_.c_str());
+    }
+
+    // "1 VALUE" plugs the board in reading VALUE, "0" pulls it.
+    void plug(const std::string& state) {
+        const std::string partial = boardFile_ + ".new";
+        std::ofstream(partial) << state << "\n";
+        MoveFileExA(partial.c_str(), boardFile_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+
+    bool showsStatus(const std::string& text) {
+        return waitUntil([&] { return window_->status() == text; });
+    }
+    bool showsValue(const std::string& text) {
+        return waitUntil([&] { return window_->value() == text; });
+    }
+
+    void expectControls(bool running, const char* when) {
+        EXPECT_EQ(window_->enabled("Start"), !running) << when;
+        EXPECT_EQ(window_->enabled("Stop"), running) << when;
+        EXPECT_EQ(window_->enabled("Spannung"), !running) << when;
+        EXPECT_EQ(window_->enabled("10Bit-Wert"), !running) << when;
+    }
+
+    std::string boardFile_;
+    PROCESS_INFORMATION process_{};
+    std::unique_ptr<ProgramWindow> window_;
+};
+
+TEST_F(ProgramTest, FollowsTheBoardThroughPlugPullAndReplugAndSwitchesWithStartAndStop) {
+    ASSERT_TRUE(window_->button("Start") && window_->button("Stop") && window_->button("Spannung") &&
+                window_->button("10Bit-Wert") && window_->ofClass("Edit"))
+        << "controls missing";
+    ASSERT_TRUE(showsStatus(FOUND)) << window_->status();
+    expectControls(false, "after start");
+    EXPECT_TRUE(window_->checked("Spannung"));
+    EXPECT_FALSE(window_->checked("10Bit-Wert"));
+    EXPECT_EQ(window_->value(), "");
+    EXPECT_FALSE(IsWindowEnabled(window_->ofClass("Edit")));
+
+    window_->press("Start");
+    ASSERT_TRUE(waitUntil([&] { return window_->enabled("Stop"); }));
+    expectControls(true, "after Start");
+    EXPECT_TRUE(showsValue("      1.802V")) << window_->value();
+
+    plug("0");
+    EXPECT_TRUE(showsStatus(NOT_FOUND)) << window_->status();
+    EXPECT_TRUE(showsValue(NOT_FOUND_MESSAGE)) << window_->value();
+
+    plug("1 1023");
+    EXPECT_TRUE(showsStatus(FOUND)) << window_->status();
+    EXPECT_TRUE(showsValue("      3.600V")) << window_->value();
+
+    window_->press("Stop");
+    ASSERT_TRUE(waitUntil([&] { return window_->enabled("Start"); }));
+    expectControls(false, "after Stop");
+
+    // Stopped: the status bar still follows the board, the value box keeps the last reading.
+    plug("0");
+    EXPECT_TRUE(showsStatus(NOT_FOUND)) << window_->status();
+    EXPECT_EQ(window_->value(), "      3.600V");
+    plug("1 300");
+    EXPECT_TRUE(showsStatus(FOUND)) << window_->status();
+
+    window_->press("10Bit-Wert");
+    ASSERT_TRUE(waitUntil([&] { return window_->checked("10Bit-Wert"); }));
+    EXPECT_FALSE(window_->checked("Spannung"));
+    window_->press("Start");
+    EXPECT_TRUE(showsValue("        300")) << window_->value();
+    EXPECT_TRUE(window_->checked("10Bit-Wert"));
+}
+
+TEST_F(ProgramTest, TheChartShowsTheTraceAndTheSweepInsideTheBlackFieldOnly) {
+    ASSERT_TRUE(showsStatus(FOUND));
+    const Screenshot before = screenshotOfClient(window_->frame());
+    before.save(moduleFolder(nullptr) + "\\window-stopped.bmp");
+    for (int y = TOP; y <= BOTTOM; ++y)
+        for (int x = LEFT; x <= RIGHT; ++x) ASSERT_EQ(before.at(x, y), BLACK) << "pixel " << x << "," << y;
+
+    // A square wave: rising and falling edges and flat runs.
+    window_->press("Start");
+    for (const char* level : {"1 100", "1 900", "1 100", "1 900"}) {
+        plug(level);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    window_->press("Stop");
+    ASSERT_TRUE(waitUntil([&] { return window_->enabled("Start"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Screenshot after = screenshotOfClient(window_->frame());
+    after.save(moduleFolder(nullptr) + "\\window-sampled.bmp");
+
+    // The controls change with the readings and the focus; the chart is drawn between them.
+    const std::vector<RECT> controls = window_->controlRects();
+    auto onAControl = [&](int x, int y) {
+        for (const RECT& r : controls)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        return false;
+    };
+    int red = 0, yellow = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            const Rgb c = after.at(x, y);
+            const bool inField = x >= LEFT && x <= RIGHT && y >= TOP && y <= BOTTOM;
+            if (onAControl(x, y)) continue;
+            if (inField) {
+                red += c == RED;
+                yellow += c == YELLOW;
+                ASSERT_TRUE(c == BLACK || c == RED || c == YELLOW) << "pixel " << x << "," << y;
+            } else if (!(x == RIGHT + 1 && y >= TOP && y <= BOTTOM)) {
+                // The column right of the field is the sweep's erase line at the wrap.
+                ASSERT_EQ(c, before.at(x, y)) << "drawn outside the field at " << x << "," << y;
+            }
+        }
+    EXPECT_GT(red, 100) << "no trace";
+    EXPECT_EQ(yellow, BOTTOM - TOP + 1) << "one sweep line over the field's height";
+}
+
+}  // namespace
