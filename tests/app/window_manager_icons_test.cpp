@@ -1,6 +1,7 @@
 // What the window manager gets of the icon on the X server.
-#include "window_fixture.h"
 #include "window_manager_icons.h"
+
+#include "window_fixture.h"
 
 namespace {
 
