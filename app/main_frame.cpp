@@ -7,7 +7,6 @@ namespace {
 
 constexpr int FRAME_WIDTH = 300;
 constexpr int FRAME_HEIGHT = 330;
-constexpr int SAMPLING_PERIOD_MS = 100;
 constexpr int BORDER = 5;
 
 // The first spacer is 5 high rather than 10: GTK's radio buttons are taller

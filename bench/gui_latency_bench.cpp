@@ -3,11 +3,15 @@
 // waveform), and two probe threads that ask the main loop, again and again,
 // to run a callback: one at the priority of input and timer events, one at
 // the priority GTK paints at. The time from a request to its callback is how
-// long a click or a repaint would have waited then. Prints the maximum, the
-// 99th percentile and the median of those waits over 100 ticks, and the mean
-// time between ticks. Needs a display (tools/run-benchmarks
-// provides one) and the simulated board on the library path.
+// long a click or a repaint would have waited then; the GUI thread's own CPU
+// time over the same span leaves out the moments the thread was not even
+// scheduled on a loaded machine. Prints the maximum, the 99th percentile and
+// the median of those waits over 100 ticks, and the mean time between ticks.
+// Needs a display (tools/run-benchmarks provides one) and the simulated board
+// on the library path.
 #include <glib.h>
+#include <pthread.h>
+#include <time.h>
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
@@ -29,26 +33,37 @@ constexpr int TICKS = 100;
 constexpr int PAINT_PRIORITY = G_PRIORITY_HIGH_IDLE + 20;  // GDK's redraw priority
 constexpr auto PROBE_GAP = std::chrono::milliseconds(2);
 
+struct Waits {
+    std::vector<double> wallMs, guiCpuMs;
+};
+
 class Probe {
 public:
-    explicit Probe(int priority) : priority_(priority) {}
+    Probe(int priority, clockid_t guiCpuClock) : priority_(priority), guiCpuClock_(guiCpuClock) {}
 
     void start() {
         thread_ = std::thread([this] { run(); });
     }
 
     // Stops asking; a request still unanswered counts with its wait so far.
-    std::vector<double> stop() {
+    Waits stop() {
         running_ = false;
         thread_.join();
         std::lock_guard<std::mutex> lock(mutex_);
-        if (pending_) waitsMs_.push_back(msSince(askedAt_));
-        return waitsMs_;
+        if (pending_) record();
+        return waits_;
     }
 
 private:
-    static double msSince(Clock::time_point then) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - then).count();
+    double guiCpuMs() const {
+        timespec now{};
+        clock_gettime(guiCpuClock_, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
+    void record() {
+        waits_.wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - askedAt_).count());
+        waits_.guiCpuMs.push_back(guiCpuMs() - askedCpuMs_);
     }
 
     void run() {
@@ -58,6 +73,7 @@ private:
                 if (!pending_) {
                     pending_ = true;
                     askedAt_ = Clock::now();
+                    askedCpuMs_ = guiCpuMs();
                     g_idle_add_full(priority_, answer, this, nullptr);
                 }
             }
@@ -68,18 +84,20 @@ private:
     static gboolean answer(gpointer data) {
         auto* probe = static_cast<Probe*>(data);
         std::lock_guard<std::mutex> lock(probe->mutex_);
-        if (probe->pending_ && probe->running_) probe->waitsMs_.push_back(msSince(probe->askedAt_));
+        if (probe->pending_ && probe->running_) probe->record();
         probe->pending_ = false;
         return G_SOURCE_REMOVE;
     }
 
     const int priority_;
+    const clockid_t guiCpuClock_;
     std::thread thread_;
     std::atomic<bool> running_{true};
     std::mutex mutex_;
     bool pending_ = false;
     Clock::time_point askedAt_;
-    std::vector<double> waitsMs_;
+    double askedCpuMs_ = 0;
+    Waits waits_;
 };
 
 double percentile(std::vector<double> values, double fraction) {
@@ -88,9 +106,12 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-void report(const char* what, const std::vector<double>& waits) {
-    std::printf("  %-22s max %8.1f ms   p99 %8.1f ms   median %6.2f ms   (%zu probes)\n", what, percentile(waits, 1.0),
-                percentile(waits, 0.99), percentile(waits, 0.5), waits.size());
+void report(const char* what, const Waits& waits) {
+    std::printf(
+        "  %-22s wall: max %8.1f ms  p99 %8.1f ms  median %5.2f ms;  GUI thread's CPU: max %6.1f ms  p99 %5.1f ms"
+        "  (%zu probes)\n",
+        what, percentile(waits.wallMs, 1.0), percentile(waits.wallMs, 0.99), percentile(waits.wallMs, 0.5),
+        percentile(waits.guiCpuMs, 1.0), percentile(waits.guiCpuMs, 0.99), waits.wallMs.size());
 }
 
 class BenchApp : public wxApp {
@@ -126,12 +147,14 @@ int main(int argc, char** argv) {
     start.SetEventObject(frame->m_startButton);
     frame->ProcessWindowEvent(start);
 
-    Probe eventProbe(G_PRIORITY_DEFAULT), paintProbe(PAINT_PRIORITY);
+    clockid_t guiCpuClock{};
+    pthread_getcpuclockid(pthread_self(), &guiCpuClock);
+    Probe eventProbe(G_PRIORITY_DEFAULT, guiCpuClock), paintProbe(PAINT_PRIORITY, guiCpuClock);
     eventProbe.start();
     paintProbe.start();
     loop.Run();
-    const std::vector<double> eventWaits = eventProbe.stop();
-    const std::vector<double> paintWaits = paintProbe.stop();
+    const Waits eventWaits = eventProbe.stop();
+    const Waits paintWaits = paintProbe.stop();
 
     const bool sampled = frame->m_valueText->GetValue().Contains("V");
     const double period = std::chrono::duration<double, std::milli>(tickTimes.back() - tickTimes.front()).count() /
