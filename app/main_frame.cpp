@@ -1,7 +1,10 @@
 #include "main_frame.h"
 
+#include <algorithm>
+
 #include "app_icon.h"
 #include "board_link.h"
+#include "chart_geometry.h"
 
 namespace {
 
@@ -17,12 +20,48 @@ constexpr int CHART_BAND_HEIGHT = 148;
 const wxSize VALUE_BOX_SIZE(246, 45);
 const wxSize BUTTON_SIZE(70, 25);
 
+constexpr int SMALLEST_LABEL_POINT_SIZE = 6;
+
 // A one-row, two-column grid holding a pair of controls side by side.
 wxGridSizer* newControlRow() {
     auto* row = new wxGridSizer(1, 2, 0, 0);
     row->SetMinSize(wxSize(FRAME_WIDTH, -1));
     return row;
 }
+
+// At a large text scale the radio buttons grow taller than the band between
+// the value box and the chart field; their labels then get the largest
+// smaller font at which the row stands clear of the field.
+void keepRadioRowAboveChart(wxFrame& frame, wxRadioButton& volt, wxRadioButton& raw) {
+    const auto reachesChart = [&] {
+        return std::max(volt.GetRect().GetBottom(), raw.GetRect().GetBottom()) >= static_cast<int>(PlotRect.y);
+    };
+    wxFont font = volt.GetFont();
+    while (reachesChart() && font.GetPointSize() > SMALLEST_LABEL_POINT_SIZE) {
+        font.SetPointSize(font.GetPointSize() - 1);
+        volt.SetFont(font);
+        raw.SetFont(font);
+        frame.Layout();
+    }
+}
+
+#ifdef __WXGTK__
+// On Wayland, wxWidgets 3.2.2 counts the shadows of GTK's client-side
+// decoration into the frame's outer size: the client area comes out 52 x 90
+// too small once the decoration is known, and the fixed size hints keep it
+// so, cutting off the chart and the button row. Grow the frame by what is
+// missing, so that its client area is the one it has on X11: the layout's
+// full 300 x 330 with the title bar added above it.
+void keepWholeClientArea(wxFrame& frame) {
+    wxStatusBar* statusBar = frame.GetStatusBar();
+    const wxSize whole(FRAME_WIDTH, FRAME_HEIGHT - (statusBar ? statusBar->GetSize().y : 0));
+    const wxSize missing = whole - frame.GetClientSize();
+    if (missing.x <= 0 && missing.y <= 0) return;
+    const wxSize outer = frame.GetSize() + wxSize(std::max(missing.x, 0), std::max(missing.y, 0));
+    frame.SetSizeHints(outer, outer);
+    frame.SetSize(outer);
+}
+#endif
 
 }  // namespace
 
@@ -82,7 +121,15 @@ MyFrame::MyFrame(const wxString& title)
 
     SetSizer(top);
     Layout();
+    keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio);
     Centre(wxBOTH);
+#ifdef __WXGTK__
+    if (wxGetDisplayInfo().type == wxDisplayWayland)
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            keepWholeClientArea(*this);
+            event.Skip();
+        });
+#endif
 
 #ifndef __WXGTK__
     // Matches the radio buttons to the window background. GTK paints the
