@@ -5,6 +5,8 @@
 #include "app_icon.h"
 #include "board_link.h"
 #include "chart_geometry.h"
+#include "fitting_font.h"
+#include "value_text.h"
 
 namespace {
 
@@ -20,7 +22,9 @@ constexpr int CHART_BAND_HEIGHT = 148;
 const wxSize VALUE_BOX_SIZE(246, 45);
 const wxSize BUTTON_SIZE(70, 25);
 
-constexpr int SMALLEST_LABEL_POINT_SIZE = 6;
+// The generic status bar keeps this much room each side of its text, and
+// draws its size grip, as wide as the bar is high, over the field's end.
+constexpr int STATUS_TEXT_MARGIN = 4;
 
 // A one-row, two-column grid holding a pair of controls side by side.
 wxGridSizer* newControlRow() {
@@ -33,16 +37,27 @@ wxGridSizer* newControlRow() {
 // the value box and the chart field; their labels then get the largest
 // smaller font at which the row stands clear of the field.
 void keepRadioRowAboveChart(wxFrame& frame, wxRadioButton& volt, wxRadioButton& raw) {
-    const auto reachesChart = [&] {
-        return std::max(volt.GetRect().GetBottom(), raw.GetRect().GetBottom()) >= static_cast<int>(PlotRect.y);
-    };
-    wxFont font = volt.GetFont();
-    while (reachesChart() && font.GetPointSize() > SMALLEST_LABEL_POINT_SIZE) {
-        font.SetPointSize(font.GetPointSize() - 1);
+    largestFittingFont(volt.GetFont(), [&](const wxFont& font) {
         volt.SetFont(font);
         raw.SetFont(font);
         frame.Layout();
-    }
+        return std::max(volt.GetRect().GetBottom(), raw.GetRect().GetBottom()) < static_cast<int>(PlotRect.y);
+    });
+}
+
+// Likewise the status bar, which would cut the longer status text short.
+void keepStatusTextsWhole(wxStatusBar& statusBar) {
+    wxRect field;
+    statusBar.GetFieldRect(0, field);
+    statusBar.SetFont(largestFittingFont(statusBar.GetFont(), [&](const wxFont& font) {
+        int width = 0;
+        for (const char* text : {STATUS_BOARD_FOUND, STATUS_BOARD_NOT_FOUND}) {
+            int textWidth = 0;
+            statusBar.GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
+            width = std::max(width, textWidth);
+        }
+        return width <= field.width - field.height - 2 * STATUS_TEXT_MARGIN;
+    }));
 }
 
 #ifdef __WXGTK__
@@ -122,6 +137,7 @@ MyFrame::MyFrame(const wxString& title)
     SetSizer(top);
     Layout();
     keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio);
+    keepStatusTextsWhole(*m_statusBar);
     Centre(wxBOTH);
 #ifdef __WXGTK__
     if (wxGetDisplayInfo().type == wxDisplayWayland)

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "fitting_font.h"
 #include "value_text.h"
 
 namespace {
@@ -10,7 +11,6 @@ namespace {
 // GTK draws a frame of one pixel round the box's text; what the frame encloses
 // is the room for the lines.
 constexpr int BOX_FRAME = 1;
-constexpr int SMALLEST_POINT_SIZE = 6;
 
 wxFont valueBoxFont(int pointSize) {
     return wxFont(wxFontInfo(pointSize));
@@ -31,15 +31,12 @@ int fittingPointSize(const wxTextCtrl& valueText, const wxString& text, int poin
     if (const auto known = fitted.find(key); known != fitted.end()) return known->second;
 
     const int room = valueText.GetClientSize().y - 2 * BOX_FRAME;
-    int size = pointSize;
-    for (; size > SMALLEST_POINT_SIZE; --size) {
-        const wxFont font = valueBoxFont(size);
+    const wxFont font = largestFittingFont(valueBoxFont(pointSize), [&](const wxFont& candidate) {
         int height = 0;
-        valueText.GetTextExtent(text, nullptr, &height, nullptr, nullptr, &font);
-        if (height <= room) break;
-    }
-    fitted[key] = size;
-    return size;
+        valueText.GetTextExtent(text, nullptr, &height, nullptr, nullptr, &candidate);
+        return height <= room;
+    });
+    return fitted[key] = font.GetPointSize();
 }
 
 void setFittingFont(wxTextCtrl& valueText, const wxString& text, int pointSize) {
