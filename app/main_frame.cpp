@@ -189,4 +189,7 @@ void MyFrame::OnClose(wxCloseEvent&) {
     // No tick can use the board any more; give its handle back.
     releaseBoard();
     Destroy();
+    // The deferred destroy runs when the toolkit next goes idle; with the
+    // timer stopped, nothing else may come to wake it.
+    wxWakeUpIdle();
 }
