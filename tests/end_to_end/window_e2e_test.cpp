@@ -160,10 +160,11 @@ Rect onScreen(WindowState& shown, const std::string& control) {
 
 // The buttons must look switched while sampling runs, not only once it stops
 // or the pointer passes over them: GTK's repaints must get their turn
-// between the ticks.
+// between the ticks. The board here is the simulated one, whose requests
+// take no time: the ticks themselves leave the toolkit no room otherwise.
 TEST_F(ProgramTest, AfterStartTheButtonsLookSwitchedWithinASecondWhileSampling) {
-    board.setAdcValue(512);
-    ProgramRun& run = start();
+    program = std::make_unique<ProgramRun>(folder_, std::vector<std::string>{"LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR});
+    ProgramRun& run = *program;
     expectShown({{"status", FOUND}, {"enabled", "Start "}});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto screen = [&](const char* name) {
@@ -173,8 +174,13 @@ TEST_F(ProgramTest, AfterStartTheButtonsLookSwitchedWithinASecondWhileSampling) 
     };
     const Screenshot before = screen("before");
 
-    run.command("click Start");
-    expectShown({{"enabled", "Stop "}, {"value", "      1.802V"}});
+    // A click with the pointer, as a person gives it, which then moves away.
+    WindowState places = run.waitFor({});
+    const Rect start = onScreen(places, "Start");
+    const std::string click = "env -u LD_PRELOAD xdotool mousemove " + std::to_string(start.x + start.width / 2) + " " +
+                              std::to_string(start.y + start.height / 2) + " click 1 mousemove 0 0";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    expectShown({{"enabled", "Stop "}});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const Screenshot after = screen("after");
     ASSERT_FALSE(before.empty() || after.empty());
