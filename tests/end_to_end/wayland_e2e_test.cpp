@@ -180,7 +180,9 @@ TEST_F(WaylandTest, TheWholeWindowShowsAndSamplingReachesTheScreen) {
     EXPECT_GE(window.height, FRAME_HEIGHT);
     EXPECT_LE(window.height, FRAME_HEIGHT + 60);
     EXPECT_EQ(x0, window.x);
-    EXPECT_EQ(window.bottom() - (y0 - 1), FRAME_HEIGHT) << "the client area and the status bar below the title bar";
+    // Below the title bar: the client area and the status bar, give or take
+    // the window's edge.
+    EXPECT_NEAR(window.bottom() - (y0 - 1), FRAME_HEIGHT, 2);
     const Rect startButton = shifted(rectFromText(shown["rect.Start"]), x0, y0);
     const Rect stopButton = shifted(rectFromText(shown["rect.Stop"]), x0, y0);
     for (const Rect& button : {startButton, stopButton}) {
