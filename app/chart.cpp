@@ -103,9 +103,10 @@ void MyFrame::RefreshChart() {
     // PlotSample has released its drawing context, so the bitmap is shown as
     // it is: copying it through an image first made every refresh slower.
     // Drawing on the window outside a repaint may never reach the screen on
-    // GTK 3; ask for the repaint of the chart and have it done right now.
+    // GTK 3, and neither may a repaint forced in the middle of a tick (on
+    // Wayland). Ask for the repaint of the chart: the toolkit's next frame,
+    // right after the tick, draws it.
     RefreshRect(wxRect(FIELD_X, FIELD_Y, FIELD_WIDTH + 1, FIELD_HEIGHT), false);
-    Update();
 }
 
 void MyFrame::OnPaint(wxPaintEvent&) {

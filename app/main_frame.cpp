@@ -1,13 +1,17 @@
 #include "main_frame.h"
 
+#include <algorithm>
+
 #include "app_icon.h"
 #include "board_link.h"
+#include "chart_geometry.h"
+#include "fitting_font.h"
+#include "value_text.h"
 
 namespace {
 
 constexpr int FRAME_WIDTH = 300;
 constexpr int FRAME_HEIGHT = 330;
-constexpr int SAMPLING_PERIOD_MS = 100;
 constexpr int BORDER = 5;
 
 #ifdef __WXGTK__
@@ -22,12 +26,61 @@ constexpr int CHART_BAND_HEIGHT = 148;
 const wxSize VALUE_BOX_SIZE(246, 45);
 const wxSize BUTTON_SIZE(70, 25);
 
+// The generic status bar keeps this much room each side of its text, and
+// draws its size grip, as wide as the bar is high, over the field's end.
+constexpr int STATUS_TEXT_MARGIN = 4;
+
 // A one-row, two-column grid holding a pair of controls side by side.
 wxGridSizer* newControlRow() {
     auto* row = new wxGridSizer(1, 2, 0, 0);
     row->SetMinSize(wxSize(FRAME_WIDTH, -1));
     return row;
 }
+
+// At a large text scale the radio buttons grow taller than the band between
+// the value box and the chart field; their labels then get the largest
+// smaller font at which the row stands clear of the field.
+void keepRadioRowAboveChart(wxFrame& frame, wxRadioButton& volt, wxRadioButton& raw) {
+    largestFittingFont(volt.GetFont(), [&](const wxFont& font) {
+        volt.SetFont(font);
+        raw.SetFont(font);
+        frame.Layout();
+        return std::max(volt.GetRect().GetBottom(), raw.GetRect().GetBottom()) < static_cast<int>(PlotRect.y);
+    });
+}
+
+// Likewise the status bar, which would cut the longer status text short.
+void keepStatusTextsWhole(wxStatusBar& statusBar) {
+    wxRect field;
+    statusBar.GetFieldRect(0, field);
+    statusBar.SetFont(largestFittingFont(statusBar.GetFont(), [&](const wxFont& font) {
+        int width = 0;
+        for (const char* text : {STATUS_BOARD_FOUND, STATUS_BOARD_NOT_FOUND}) {
+            int textWidth = 0;
+            statusBar.GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
+            width = std::max(width, textWidth);
+        }
+        return width <= field.width - field.height - 2 * STATUS_TEXT_MARGIN;
+    }));
+}
+
+#ifdef __WXGTK__
+// On Wayland, wxWidgets 3.2.2 counts the shadows of GTK's client-side
+// decoration into the frame's outer size: the client area comes out 52 x 90
+// too small once the decoration is known, and the fixed size hints keep it
+// so, cutting off the chart and the button row. Grow the frame by what is
+// missing, so that its client area is the one it has on X11: the layout's
+// full 300 x 330 with the title bar added above it.
+void keepWholeClientArea(wxFrame& frame) {
+    wxStatusBar* statusBar = frame.GetStatusBar();
+    const wxSize whole(FRAME_WIDTH, FRAME_HEIGHT - (statusBar ? statusBar->GetSize().y : 0));
+    const wxSize missing = whole - frame.GetClientSize();
+    if (missing.x <= 0 && missing.y <= 0) return;
+    const wxSize outer = frame.GetSize() + wxSize(std::max(missing.x, 0), std::max(missing.y, 0));
+    frame.SetSizeHints(outer, outer);
+    frame.SetSize(outer);
+}
+#endif
 
 }  // namespace
 
@@ -87,7 +140,16 @@ MyFrame::MyFrame(const wxString& title)
 
     SetSizer(top);
     Layout();
+    keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio);
+    keepStatusTextsWhole(*m_statusBar);
     Centre(wxBOTH);
+#ifdef __WXGTK__
+    if (wxGetDisplayInfo().type == wxDisplayWayland)
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            keepWholeClientArea(*this);
+            event.Skip();
+        });
+#endif
 
 #ifndef __WXGTK__
     // Matches the radio buttons to the window background. GTK paints the
@@ -131,4 +193,7 @@ void MyFrame::OnClose(wxCloseEvent&) {
     // No tick can use the board any more; give its handle back.
     releaseBoard();
     Destroy();
+    // The deferred destroy runs when the toolkit next goes idle; with the
+    // timer stopped, nothing else may come to wake it.
+    wxWakeUpIdle();
 }

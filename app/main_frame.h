@@ -4,6 +4,8 @@
 
 #include <wx/wx.h>
 
+constexpr int SAMPLING_PERIOD_MS = 100;
+
 enum {
     ID_TIMER = 10,
     ID_START = 20,
@@ -23,6 +25,9 @@ public:
     void OnPaint(wxPaintEvent& event);
 
 protected:
+    // Holds off the next tick until the board's pause after a good read is over.
+    void LeaveBoardAlone();
+
     // The strip chart (chart.cpp).
     void InitChart();
     void PlotSample();

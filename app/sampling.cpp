@@ -9,6 +9,15 @@
 float currentLevel = 0.0f;
 float previousLevel = 0.0f;
 
+void MyFrame::LeaveBoardAlone() {
+    // Starting the running timer afresh puts the next tick a whole period
+    // after this read, which is the board's pause; meanwhile the GUI thread
+    // serves clicks and repaints instead of sleeping through it. (Ticks that
+    // come from elsewhere, with the timer stopped, leave it stopped.)
+    static_assert(SAMPLING_PERIOD_MS >= PAUSE_AFTER_READ_MS, "a period shorter than the pause");
+    if (m_timer->IsRunning()) m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
+}
+
 void MyFrame::OnTimer(wxTimerEvent&) {
     deviceHandle = connectBoard();
     // Sampling is on exactly while Stop can be pressed.
@@ -22,6 +31,7 @@ void MyFrame::OnTimer(wxTimerEvent&) {
 
     if (sampling) {
         const int raw = readBoardValue();
+        if (lastReadGood()) LeaveBoardAlone();
         currentLevel = levelOfRaw(raw);
         showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel);
         PlotSample();

@@ -3,10 +3,13 @@
 
 #include <wx/wx.h>
 
-// The two-line not-found message in the smaller font.
+// The two-line not-found message in the smaller font. Each text goes in at
+// its own point size, or at the largest smaller one at which it stands whole
+// in the box where the user's text scale or default font would make it
+// taller than the box.
 void showBoardNotFound(wxTextCtrl& valueText);
 
-// A reading in the large font, in volts or raw as the radio buttons choose;
+// A reading in the large font (sized as above), in volts or raw as the radio buttons choose;
 // afterwards the two buttons agree with the unit shown, even if neither or
 // both were selected.
 void showReading(wxTextCtrl& valueText, wxRadioButton& voltRadio, wxRadioButton& rawRadio, float level);

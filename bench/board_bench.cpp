@@ -1,6 +1,6 @@
 // Cost of the board link's work per tick against the simulated board, with
 // other devices on the bus ahead of the board. The 100 ms pause after a good
-// read is switched off: only the requests are timed.
+// read lies between ticks, outside the read: only the requests are timed.
 #include <benchmark/benchmark.h>
 
 #include "board_link.h"
@@ -30,7 +30,6 @@ BENCHMARK(BM_ConnectBoard)->Arg(1)->Arg(10)->Arg(100);
 
 void BM_BoardRequests(benchmark::State& state) {
     busWithOtherDevices(static_cast<int>(state.range(0)));
-    setPauseAfterRead(0);
     deviceHandle = connectBoard();
     for (auto _ : state) benchmark::DoNotOptimize(readBoardValue());
     sim().clearTransfers();

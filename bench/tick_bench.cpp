@@ -1,7 +1,7 @@
 // Cost of one tick's board work through Debian's libusb 0.1 library against
 // the board emulated by umockdev: the bus scan, the open, the manufacturer
-// string and the two ADC requests, as a whole and each share alone. The
-// 100 ms pause after a good read is switched off. The emulated transfers
+// string and the two ADC requests, as a whole and each share alone (the
+// 100 ms pause after a good read lies between ticks). The emulated transfers
 // cross a socket to umockdev's worker thread, so these figures are an upper
 // bound of what the library and the board link cost themselves.
 #include <benchmark/benchmark.h>
@@ -87,7 +87,6 @@ BENCHMARK(BM_IdleTickOnBus)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosec
 
 int main(int argc, char** argv) {
     runUnderUmockdev(argv);
-    setPauseAfterRead(0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,7 @@
 // Cost of one sampling tick against the simulated board, split into its four
 // shares: the board lookup, the two ADC requests, the value box and the
 // chart; and the whole tick through the window's timer handler beside them.
-// The 100 ms pause after a good read is switched off. Needs a display (the X
+// The 100 ms pause after a good read lies between ticks. Needs a display (the X
 // display comes from tools/run-benchmarks).
 #include "board_link.h"
 #include "sim_board.h"
@@ -39,7 +39,7 @@ void Lookup(benchmark::State& state) {
 BENCHMARK(Lookup)->Unit(benchmark::kNanosecond);
 
 // The configure and the read request on the open board, as a sampling tick
-// reads it (the pause is off).
+// reads it.
 void Requests(benchmark::State& state) {
     deviceHandle = connectBoard();
     for (auto _ : state) benchmark::DoNotOptimize(readBoardValue());
@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
     sim->addDevice(bus, 0x1D6B, 0x0002, 3);
     board = sim->addDevice(bus, BOARD_VENDOR_ID, BOARD_PRODUCT_ID, 1);
     sim->setAdcValue(board, 512);
-    setPauseAfterRead(0);
 
     const int status = runWindowBenchmarks(argc, argv);
     releaseBoard();

@@ -1,8 +1,6 @@
 #include "board_link.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "device_lookup.h"
 #include "usb_library.h"
@@ -20,7 +18,7 @@ constexpr int ADC_VALUE_BYTES = 2;
 // The handle opened by the last connectBoard; closed before the next lookup.
 DeviceHandle openBoard = nullptr;
 
-int pauseAfterReadMs = PAUSE_AFTER_READ_MS;
+bool readGood = false;
 
 }  // namespace
 
@@ -59,22 +57,22 @@ int sampleAdcChannel(DeviceHandle handle, int channel) {
     return rxBuffer[1] * 256 + rxBuffer[0];
 }
 
-void setPauseAfterRead(int milliseconds) {
-    pauseAfterReadMs = milliseconds;
-}
-
 int readBoardValue() {
     startAdc(deviceHandle, ADC_REFERENCE);
     lastAdcValue = sampleAdcChannel(deviceHandle, ADC_CHANNEL);
 
     // A reply without both value bytes is no reading: the buffer would still
     // hold the previous one.
-    if (tbStatus < ADC_VALUE_BYTES) {
+    readGood = tbStatus >= ADC_VALUE_BYTES;
+    if (!readGood) {
         std::printf("> tbStatus: %d\n", tbStatus);
         std::printf("> Connection error!\n");
         std::fflush(stdout);
         return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(pauseAfterReadMs));
     return lastAdcValue;
+}
+
+bool lastReadGood() {
+    return readGood;
 }

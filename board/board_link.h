@@ -14,6 +14,7 @@ constexpr int REQ_ADC_INIT = 35;
 constexpr int REQ_ADC_READ = 15;
 constexpr int ADC_CHANNEL = 1;
 constexpr int ADC_REFERENCE = 0;
+// How long the board is left alone after a good read before the next request.
 constexpr int PAUSE_AFTER_READ_MS = 100;
 
 // The board the read works on: the sampling cycle stores every connectBoard result here.
@@ -39,10 +40,11 @@ void startAdc(DeviceHandle handle, int reference);
 // Reads one ADC channel: reply bytes 0 and 1, little-endian.
 int sampleAdcChannel(DeviceHandle handle, int channel);
 
-// Shortens the pause after a good read, so soak runs and benchmarks can tick
-// faster than the board is read in use. The program itself never calls it.
-void setPauseAfterRead(int milliseconds);
-
 // Reads channel 1 of the board in deviceHandle. A failed read prints two
-// report lines on standard output and gives 0; a good one pauses 100 ms.
+// report lines on standard output and gives 0. A good read returns at once:
+// the caller leaves the board alone for PAUSE_AFTER_READ_MS afterwards,
+// without holding its own thread still for that long.
 int readBoardValue();
+
+// Whether the last readBoardValue got its reading.
+bool lastReadGood();

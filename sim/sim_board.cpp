@@ -260,7 +260,9 @@ SIM_EXPORT int usb_close(usb_dev_handle* dev) {
 SIM_EXPORT int usb_control_msg(usb_dev_handle* dev, int requesttype, int request, int value, int index, char* bytes,
                                int size, int timeout) {
     if (!dev) return ERR_INVAL;
-    record({requesttype, request, value, index, size, timeout});
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    record({requesttype, request, value, index, size, timeout,
+            std::chrono::duration_cast<std::chrono::microseconds>(now).count()});
     const Device& device = *dev->device;
     if (!device.plugged) return ERR_NODEV;
     if (chaos.strikes()) return chaoticReply(request, bytes, size);

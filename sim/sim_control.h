@@ -10,9 +10,11 @@
 extern "C" {
 #endif
 
-/* One recorded control transfer, as it went over the wire. */
+/* One recorded control transfer, as it went over the wire, and when: on the
+ * steady (monotonic) clock, in microseconds. */
 struct SimTransfer {
     int requestType, request, value, index, length, timeout;
+    long long microseconds;
 };
 
 /* Answer of a device to one request number. result < 0 fails the transfer

@@ -139,13 +139,17 @@ TEST_F(ChartTest, AValueAboveFullScaleStaysInsideTheField) {
 TEST_F(ChartTest, TheScreenShowsTheChartAfterEachSampleAndAfterARepaint) {
     for (int value : {0, 1023, 300, 700, 1023, 0, 512}) sample(value);
     const wxImage chart = chartImage();
+    // The tick asks for the repaint; the toolkit's next frame carries it out.
+    const int paintsAfterTicks = frame->paints;
+    ASSERT_TRUE(waitUntil([&] { return frame->paints > paintsAfterTicks; })) << "the tick asked for no repaint";
+    spin(50);
     auto expectScreenMatchesChart = [&](const char* when) {
         const wxImage screen = screenOfClient(frame);
         for (int y = TOP; y <= BOTTOM; ++y)
             for (int x = LEFT; x <= RIGHT + 1; ++x)
                 ASSERT_EQ(pixel(screen, x, y), pixel(chart, x, y)) << when << ": pixel " << x << "," << y;
     };
-    expectScreenMatchesChart("right after the tick");
+    expectScreenMatchesChart("after the ticks");
 
     const int paints = frame->paints;
     frame->Refresh();

@@ -1,5 +1,6 @@
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "german_locale.h"
 #include "window_fixture.h"
@@ -111,6 +112,38 @@ TEST_F(SamplingTest, AFailedReadShowsZeroAndTheBoardAsFound) {
     EXPECT_EQ(valueText(), "      0.000V");
     EXPECT_EQ(statusText(), FOUND);
     EXPECT_FLOAT_EQ(currentLevel, 0.0f);
+}
+
+// The window's own timer against the board: after every good read the board
+// is left alone for 100 ms, and the next read still follows about one period
+// later (a pause on top of the period would space them 200 ms apart).
+TEST_F(SamplingTest, TheBoardGetsItsPauseAfterEveryGoodReadWhileSamplesKeepComing) {
+    constexpr int READS = 50;
+    constexpr long long PAUSE_US = 100 * 1000;
+    frame->m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
+    start();
+    sim.clearTransfers();
+    const auto reads = [&] {
+        std::vector<SimTransfer> found;
+        for (const SimTransfer& transfer : sim.transfers())
+            if (transfer.request == REQ_ADC_READ) found.push_back(transfer);
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return reads().size() > READS; }, 60000));
+    frame->m_timer->Stop();
+
+    const std::vector<SimTransfer> wire = sim.transfers();
+    int goodReads = 0;
+    for (size_t i = 0; i + 1 < wire.size(); ++i) {
+        if (wire[i].request != REQ_ADC_READ) continue;
+        ++goodReads;
+        EXPECT_GE(wire[i + 1].microseconds - wire[i].microseconds, PAUSE_US)
+            << "request " << wire[i + 1].request << " after read " << goodReads;
+    }
+    EXPECT_GE(goodReads, READS);
+    const std::vector<SimTransfer> all = reads();
+    const double meanGapMs = (all.back().microseconds - all.front().microseconds) / 1000.0 / (all.size() - 1);
+    EXPECT_LT(meanGapMs, 190.0) << "reads come a period apart, not a period plus a pause";
 }
 
 TEST_F(SamplingTest, RealTimerTicksReadTheBoardWhileRunning) {

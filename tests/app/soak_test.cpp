@@ -182,7 +182,6 @@ int pixelsChangedOutsideField(const wxImage& before, const wxImage& after) {
 TEST_F(SoakTest, LongRunAgainstAMisbehavingBoardLeavesNoTrace) {
     const int ticks = soakTicks();
     ASSERT_GT(ticks, WARM_UP_TICKS);
-    setPauseAfterRead(0);
     buildWorld();
     const wxImage chartBefore = chartImage();
     ASSERT_EQ(chartBefore.GetSize(), frame->m_bitmap.GetSize());

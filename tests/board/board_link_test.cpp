@@ -1,4 +1,3 @@
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -103,18 +102,12 @@ TEST_P(ReadBoardValueTest, GivesTheValueOrReportsTheFailure) {
     int value = -1;
     EXPECT_EQ(readOnce(&value), c.expectedOutput);
     EXPECT_EQ(value, c.expectedValue);
+    // Only a good read asks the caller for the pause before the next request.
+    EXPECT_EQ(lastReadGood(), c.expectedOutput.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadBoardValueTest, ::testing::ValuesIn(readCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(BoardLinkTest, AGoodReadPausesAtLeast100Milliseconds) {
-    sim.setAdcValue(board, 300);
-    deviceHandle = connectBoard();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(readBoardValue(), 300);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-}
 
 TEST_F(BoardLinkTest, UnpluggingIsSeenOnTheNextConnect) {
     EXPECT_NE(connectBoard(), nullptr);

@@ -6,176 +6,26 @@
 // through window_probe (a GTK module), the report lines are read from the
 // program's standard output.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <limits>
-#include <map>
-#include <mutex>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "emulated_board.h"
 #include "mock_environment.h"
-#include "open_descriptors.h"
-
-extern char** environ;
+#include "program_run.h"
+#include "screenshot.h"
 
 namespace {
 
 using Fault = EmulatedBoard::Fault;
-using WindowState = std::map<std::string, std::string>;
 
 const std::string FOUND = "Olimexino-Board gefunden !";
 const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
 const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\\n           nicht gefunden!";
-constexpr auto PATIENCE = std::chrono::seconds(30);  // a slow start under the sanitizers included
-
-// The program, started as a child with its window probed.
-class ProgramRun {
-public:
-    explicit ProgramRun(const std::string& folder) : commands_(folder + "/commands"), state_(folder + "/state") {
-        std::ofstream(commands_).flush();
-        std::vector<std::string> environment = {
-            "LD_PRELOAD=" + umockdevPreload(),
-            "GTK_MODULES=" WINDOW_PROBE_MODULE,
-            "WINDOW_PROBE_COMMANDS=" + commands_,
-            "WINDOW_PROBE_STATE=" + state_,
-        };
-        // No library path: the program must find the system's libusb.
-        const auto replaced = [](const std::string& variable) {
-            for (const char* name : {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "GTK_MODULES="})
-                if (variable.rfind(name, 0) == 0) return true;
-            return false;
-        };
-        for (char** entry = environ; *entry; ++entry)
-            if (!replaced(*entry)) environment.push_back(*entry);
-        std::vector<char*> envp;
-        for (auto& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char program[] = PEGELBLICK_PROGRAM;
-        char* argv[] = {program, nullptr};
-        if (posix_spawn(&pid_, program, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        reader_ = std::thread([this, fd = out[0]] {
-            char buffer[256];
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                output_.append(buffer, static_cast<size_t>(n));
-            }
-            ::close(fd);
-        });
-    }
-
-    ~ProgramRun() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        reader_.join();
-    }
-
-    bool started() const { return pid_ > 0; }
-
-    // Waits until the window shows what `expected` holds; gives what it shows last.
-    WindowState waitFor(const WindowState& expected) {
-        WindowState shown;
-        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        do {
-            shown = read();
-            bool all = !shown.empty();
-            for (const auto& [key, value] : expected) all = all && shown[key] == value;
-            if (all) return shown;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return shown;
-    }
-
-    void command(const std::string& line) { std::ofstream(commands_, std::ios::app) << line << "\n"; }
-
-    // Carries out `change` while the program's GUI thread stands still, so
-    // that it happens between two ticks. A board pulled in the middle of a
-    // tick is a different case: the tick's requests fail and are reported.
-    bool betweenTicks(const std::function<void()>& change) {
-        command("hold");
-        const bool held = waitFor({{"held", "yes"}})["held"] == "yes";
-        change();
-        command("go");
-        return held;
-    }
-
-    std::string output() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return output_;
-    }
-
-    // The fewest and the most descriptors seen over about ten ticks. A single
-    // count is no baseline: each tick closes the board's node before opening
-    // it again, and the library opens the bus folders for a moment while it
-    // scans, so the count moves by a few within every tick.
-    struct DescriptorRange {
-        int fewest = -1, most = -1;
-    };
-    DescriptorRange openFileDescriptorRange() const {
-        DescriptorRange range{std::numeric_limits<int>::max(), -1};
-        for (int sample = 0; sample < 50; ++sample) {
-            const int count = openFileDescriptors(std::to_string(pid_));
-            range.fewest = std::min(range.fewest, count);
-            range.most = std::max(range.most, count);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return range;
-    }
-
-    // Closes the window and gives the program's exit status.
-    int close() {
-        command("close");
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    WindowState read() const {
-        WindowState state;
-        std::ifstream file(state_);
-        for (std::string line; std::getline(file, line);) {
-            const auto equals = line.find('=');
-            if (equals != std::string::npos) state[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-        return state;
-    }
-
-    std::string commands_, state_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string output_;
-};
 
 std::string describe(const WindowState& state) {
     std::string text;
@@ -196,7 +46,8 @@ protected:
     }
 
     ProgramRun& start() {
-        program = std::make_unique<ProgramRun>(folder_);
+        // No library path: the program must find the system's libusb.
+        program = std::make_unique<ProgramRun>(folder_, std::vector<std::string>{"LD_PRELOAD=" + umockdevPreload()});
         EXPECT_TRUE(program->started());
         return *program;
     }
@@ -295,6 +146,50 @@ TEST_F(ProgramTest, FindsTheBoardWhenTheLanguageRequestStalls) {
     run.command("click Start");
     expectShown({{"status", FOUND}, {"value", "      0.004V"}});
     EXPECT_EQ(run.output(), "");
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A control's place on the X server's screen, from what the probe tells.
+Rect onScreen(WindowState& shown, const std::string& control) {
+    const Rect client = rectFromText(shown["client"]);
+    Rect rect = rectFromText(shown["rect." + control]);
+    rect.x += client.x;
+    rect.y += client.y;
+    return rect;
+}
+
+// The buttons must look switched while sampling runs, not only once it stops
+// or the pointer passes over them: GTK's repaints must get their turn
+// between the ticks. The board here is the simulated one, whose requests
+// take no time: the ticks themselves leave the toolkit no room otherwise.
+TEST_F(ProgramTest, AfterStartTheButtonsLookSwitchedWithinASecondWhileSampling) {
+    program = std::make_unique<ProgramRun>(folder_, std::vector<std::string>{"LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR});
+    ProgramRun& run = *program;
+    expectShown({{"status", FOUND}, {"enabled", "Start "}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto screen = [&](const char* name) {
+        const std::string xwd = folder_ + "/" + name + ".xwd";
+        EXPECT_EQ(std::system(("env -u LD_PRELOAD xwd -root -silent -out '" + xwd + "'").c_str()), 0);
+        return Screenshot::fromFile(xwd);
+    };
+    const Screenshot before = screen("before");
+
+    // A click with the pointer, as a person gives it, which then moves away.
+    WindowState places = run.waitFor({});
+    const Rect start = onScreen(places, "Start");
+    const std::string click = "env -u LD_PRELOAD xdotool mousemove " + std::to_string(start.x + start.width / 2) + " " +
+                              std::to_string(start.y + start.height / 2) + " click 1 mousemove 0 0";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    expectShown({{"enabled", "Stop "}});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Screenshot after = screen("after");
+    ASSERT_FALSE(before.empty() || after.empty());
+
+    WindowState shown = run.waitFor({{"enabled", "Stop "}});
+    const Rect startButton = onScreen(shown, "Start"), stopButton = onScreen(shown, "Stop");
+    // The label of a sensitive button is drawn darker than that of an insensitive one.
+    EXPECT_GT(after.darkestIn(startButton), before.darkestIn(startButton)) << "Start still drawn sensitive";
+    EXPECT_LT(after.darkestIn(stopButton), before.darkestIn(stopButton)) << "Stop still drawn insensitive";
     EXPECT_EQ(run.close(), 0);
 }
 

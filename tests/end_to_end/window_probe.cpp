@@ -9,6 +9,8 @@
 // that changes:
 //   status=<status bar text>  value=<value box text, line breaks as \n>
 //   enabled=<labels of the enabled buttons>  selected=<label of the selected radio button>
+//   client=<the client area's origin on the screen (X11 only) and its size: x,y,w,h>
+//   rect.<label or "value">=<a control's place in the client area: x,y,w,h>
 //   held=yes  (only while a "hold" lasts)
 // It finds the controls by their kind and label through the toolkit's public
 // API only.
@@ -70,8 +72,26 @@ void carryOut(wxFrame* frame, const std::string& command) {
     }
 }
 
+std::string placeText(const wxRect& rect) {
+    return std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) + "," +
+           std::to_string(rect.height);
+}
+
+std::string placesOf(wxFrame* frame) {
+    std::string places =
+        "client=" + placeText(wxRect(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize())) + "\n";
+    if (auto* value = findControl<wxTextCtrl>(frame)) places += "rect.value=" + placeText(value->GetRect()) + "\n";
+    for (const char* label : {"Start", "Stop"})
+        if (auto* button = findControl<wxButton>(frame, label))
+            places += std::string("rect.") + label + "=" + placeText(button->GetRect()) + "\n";
+    for (const char* label : {"Spannung", "10Bit-Wert"})
+        if (auto* radio = findControl<wxRadioButton>(frame, label))
+            places += std::string("rect.") + label + "=" + placeText(radio->GetRect()) + "\n";
+    return places;
+}
+
 std::string describe(wxFrame* frame) {
-    std::string state;
+    std::string state = placesOf(frame);
     if (wxStatusBar* status = frame->GetStatusBar()) state += "status=" + escaped(status->GetStatusText(0)) + "\n";
     if (auto* value = findControl<wxTextCtrl>(frame)) state += "value=" + escaped(value->GetValue()) + "\n";
     state += "enabled=";

@@ -1,0 +1,169 @@
+// The unchanged program binary as a child of the test, its window read and
+// operated through window_probe (a GTK module loaded via GTK_MODULES), its
+// standard output collected.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "open_descriptors.h"
+
+extern char** environ;
+
+using WindowState = std::map<std::string, std::string>;
+
+constexpr auto PATIENCE = std::chrono::seconds(30);  // a slow start under the sanitizers included
+
+// The program, started as a child with its window probed. It inherits this
+// process's environment except for the preload list, the library path and
+// the GTK modules, and gets `settings` ("NAME=value") on top.
+class ProgramRun {
+public:
+    ProgramRun(const std::string& folder, const std::vector<std::string>& settings)
+        : commands_(folder + "/commands"), state_(folder + "/state") {
+        std::ofstream(commands_).flush();
+        std::vector<std::string> environment = {
+            "GTK_MODULES=" WINDOW_PROBE_MODULE,
+            "WINDOW_PROBE_COMMANDS=" + commands_,
+            "WINDOW_PROBE_STATE=" + state_,
+        };
+        environment.insert(environment.end(), settings.begin(), settings.end());
+        const auto replaced = [&](const std::string& variable) {
+            for (const char* name : {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "GTK_MODULES="})
+                if (variable.rfind(name, 0) == 0) return true;
+            for (const std::string& setting : settings)
+                if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) return true;
+            return false;
+        };
+        for (char** entry = environ; *entry; ++entry)
+            if (!replaced(*entry)) environment.push_back(*entry);
+        std::vector<char*> envp;
+        for (auto& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char program[] = PEGELBLICK_PROGRAM;
+        char* argv[] = {program, nullptr};
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        reader_ = std::thread([this, fd = out[0]] {
+            char buffer[256];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                output_.append(buffer, static_cast<size_t>(n));
+            }
+            ::close(fd);
+        });
+    }
+
+    ~ProgramRun() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        reader_.join();
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    // Waits until the window shows what `expected` holds; gives what it shows last.
+    WindowState waitFor(const WindowState& expected) {
+        WindowState shown;
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        do {
+            shown = read();
+            bool all = !shown.empty();
+            for (const auto& [key, value] : expected) all = all && shown[key] == value;
+            if (all) return shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return shown;
+    }
+
+    void command(const std::string& line) { std::ofstream(commands_, std::ios::app) << line << "\n"; }
+
+    // Carries out `change` while the program's GUI thread stands still, so
+    // that it happens between two ticks. A board pulled in the middle of a
+    // tick is a different case: the tick's requests fail and are reported.
+    bool betweenTicks(const std::function<void()>& change) {
+        command("hold");
+        const bool held = waitFor({{"held", "yes"}})["held"] == "yes";
+        change();
+        command("go");
+        return held;
+    }
+
+    std::string output() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return output_;
+    }
+
+    // The fewest and the most descriptors seen over about ten ticks. A single
+    // count is no baseline: each tick closes the board's node before opening
+    // it again, and the library opens the bus folders for a moment while it
+    // scans, so the count moves by a few within every tick.
+    struct DescriptorRange {
+        int fewest = -1, most = -1;
+    };
+    DescriptorRange openFileDescriptorRange() const {
+        DescriptorRange range{std::numeric_limits<int>::max(), -1};
+        for (int sample = 0; sample < 50; ++sample) {
+            const int count = openFileDescriptors(std::to_string(pid_));
+            range.fewest = std::min(range.fewest, count);
+            range.most = std::max(range.most, count);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return range;
+    }
+
+    // Closes the window and gives the program's exit status.
+    int close() {
+        command("close");
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    WindowState read() const {
+        WindowState state;
+        std::ifstream file(state_);
+        for (std::string line; std::getline(file, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos) state[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        return state;
+    }
+
+    std::string commands_, state_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::string output_;
+};
