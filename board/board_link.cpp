@@ -18,8 +18,6 @@ constexpr int ADC_VALUE_BYTES = 2;
 // The handle opened by the last connectBoard; closed before the next lookup.
 DeviceHandle openBoard = nullptr;
 
-bool readGood = false;
-
 }  // namespace
 
 void releaseBoard() {
@@ -63,8 +61,7 @@ int readBoardValue() {
 
     // A reply without both value bytes is no reading: the buffer would still
     // hold the previous one.
-    readGood = tbStatus >= ADC_VALUE_BYTES;
-    if (!readGood) {
+    if (!lastReadGood()) {
         std::printf("> tbStatus: %d\n", tbStatus);
         std::printf("> Connection error!\n");
         std::fflush(stdout);
@@ -74,5 +71,6 @@ int readBoardValue() {
 }
 
 bool lastReadGood() {
-    return readGood;
+    // tbStatus holds the result of the read request, the last one sent.
+    return tbStatus >= ADC_VALUE_BYTES;
 }
