@@ -15,7 +15,7 @@ PROGRAM_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DP
 WITH_TESTS   = -DBUILD_TESTING=ON -DPEGELBLICK_BUILD_BENCH=ON
 
 .PHONY: all deps deps-test configure build build-all run demo package package-windows windows-configure \
-        test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
+        check test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -49,6 +49,14 @@ demo: build
 # A Debian package of the program (build/pegelblick_*.deb).
 package: configure
 	cd $(BUILD) && cpack -G DEB
+
+# The loop to run while working: the normal build, and the tests that need
+# nothing but the build (label unit) or a virtual X display (label window).
+# The whole-program, Wayland, soak, packaging and Windows tests run in `make test`.
+check: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L '^(unit|window)$$'
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer, both with warnings as errors; then the whole
