@@ -97,7 +97,7 @@ WIN_PREFIXES = $(abspath $(WIN_BUILD))/wine-prefix $(abspath $(WIN_BUILD))/wine-
 
 windows-configure:
 	wxmsw="$$(tools/build-wxmsw)" && \
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DwxWidgets_CONFIG_EXECUTABLE="$$wxmsw/bin/wx-config" -DPEGELBLICK_BUILD_APP=ON \
 	  -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
