@@ -56,16 +56,14 @@ package: configure
 check: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L '^(unit|window)$$'
+	tools/run-leaving-nothing ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L '^(unit|window)$$'
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer, both with warnings as errors; then the whole
-# program once more, built for Windows and run under wine.
+# program once more, built for Windows and run under wine. It fails, too, if
+# any process the run started outlives it (tools/run-leaving-nothing).
 test: deps-test
-	$(MAKE) test-normal
-	$(MAKE) test-asan
-	$(MAKE) test-windows
-	$(MAKE) fuzz-short
+	tools/run-leaving-nothing sh -c '$(MAKE) test-normal && $(MAKE) test-asan && $(MAKE) test-windows && $(MAKE) fuzz-short'
 
 test-normal:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)

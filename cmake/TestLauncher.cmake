@@ -11,7 +11,8 @@ function(pegelblick_test_launcher target)
 endfunction()
 
 # pegelblick_tests_on_virtual_display(TARGET): each of the target's tests runs
-# on a virtual X display of its own.
+# on a virtual X display of its own (tools/with-xvfb), which ends with the
+# test together with whatever the test left running.
 function(pegelblick_tests_on_virtual_display target)
-  pegelblick_test_launcher(${target} ${PROJECT_SOURCE_DIR}/tests/app/run-under-xvfb)
+  pegelblick_test_launcher(${target} ${PROJECT_SOURCE_DIR}/tools/with-xvfb)
 endfunction()
