@@ -1,6 +1,8 @@
 // Recording from the real window against the simulated board: the rows a
 // run writes, read back through a CSV reader; the title while recording; the
 // context menu opened by mouse and keyboard; copying the reading.
+#include <signal.h>
+#include <sys/resource.h>
 #include <wx/clipbrd.h>
 
 #include <clocale>
@@ -162,6 +164,34 @@ TEST_F(RecordingWindowTest, RowsOfTheWindowsOwnTimerComeAboutAPeriodApartInTimeO
                         double(written.size() - 1);
     EXPECT_GT(mean, 90.0);
     EXPECT_LT(mean, 200.0);
+}
+
+// The file size limit falls in the middle of the third row: the row is cut
+// off, the recording ends with one report, and sampling goes on.
+TEST_F(RecordingWindowTest, AFailedWriteEndsTheRecordingButNotTheSampling) {
+    beginRecording();
+    start();
+    sample(512);
+    const size_t rowSize = fileContents(path).size() - std::string("time,raw,volts,state\n").size();
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = fileContents(path).size() + rowSize + rowSize / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing::internal::CaptureStderr();
+    sample(512);
+    sample(512);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+
+    EXPECT_EQ(errors, "pegelblick: " + path + ": File too large\n");
+    EXPECT_EQ(frame->GetTitle(), "Pegelblick");
+    EXPECT_EQ(rows().size(), 2u) << fileContents(path);
+    sample(1023);
+    EXPECT_EQ(valueText(), "      3.600V") << "sampling goes on";
+    EXPECT_EQ(rows().size(), 2u) << "nothing more is written";
 }
 
 TEST_F(RecordingWindowTest, TheTitleNamesTheFileWhileARecordingIsOpen) {
