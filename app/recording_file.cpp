@@ -42,6 +42,10 @@ bool isDirectory(int fd) {
     struct _stat64 status {};
     return _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFDIR);
 }
+bool isRegularFile(int fd) {
+    struct _stat64 status {};
+    return _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFREG);
+}
 void cutBack(int fd, long long size) {
     _chsize_s(fd, size);
 }
@@ -68,6 +72,10 @@ long long seekTo(int fd, int whence) {
 bool isDirectory(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+bool isRegularFile(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 void cutBack(int fd, long long size) {
     if (::ftruncate(fd, size) != 0) {
@@ -131,6 +139,12 @@ std::string RecordingFile::open(const std::string& path, Mode mode) {
     if (isDirectory(fd)) {
         closeFile(fd);
         return std::strerror(EISDIR);
+    }
+    // A pipe or a device could hold up the window on every write, or swallow
+    // the rows; a recording goes into a plain file.
+    if (!isRegularFile(fd)) {
+        closeFile(fd);
+        return "not a regular file";
     }
     const long long size = seekTo(fd, SEEK_END);
     if (size > 0) {

@@ -138,11 +138,16 @@ TEST_F(RecordingFileTest, ARowThatDoesNotFitIsCutOffAndTheRecordingEnds) {
     EXPECT_EQ(fileContents(path), HEADER + ROW + ROW + ROW);
 }
 
-TEST_F(RecordingFileTest, AFullDeviceRefusesTheRecordingAtOnce) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-    RecordingFile file;
-    EXPECT_EQ(file.open("/dev/full", RecordingFile::Mode::append), "No space left on device");
-    EXPECT_FALSE(file.isOpen());
+// A pipe without a reader would hold up every write once its buffer is
+// full; /dev/full fails every write and /dev/null swallows the rows.
+TEST_F(RecordingFileTest, OnlyAPlainFileTakesARecording) {
+    const std::string pipe = folder + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    for (const std::string& path : {pipe, std::string("/dev/full"), std::string("/dev/null")}) {
+        RecordingFile file;
+        EXPECT_EQ(file.open(path, RecordingFile::Mode::append), "not a regular file") << path;
+        EXPECT_FALSE(file.isOpen()) << path;
+    }
 }
 
 }  // namespace

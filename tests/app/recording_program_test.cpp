@@ -154,7 +154,7 @@ TEST_F(RecordingProgramTest, AFileThatCannotTakeARecordingEndsTheProgramWithStat
         {"a missing folder", folder + "/missing/messung.csv", "No such file or directory"},
         {"a folder", folder, "Is a directory"},
         {"below a plain file", folder + "/plain.txt/messung.csv", "Not a directory"},
-        {"a full device", "/dev/full", "No space left on device"},
+        {"a device", "/dev/full", "not a regular file"},
     };
     for (const Case& c : cases) {
         struct stat before {};
