@@ -272,6 +272,29 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
     }
 }
 
+// "Aufzeichnen…" through the toolkit's save dialog: the path typed into its
+// name field, Return, and Return once more to the toolkit's question whether
+// to replace the existing file, which then starts anew.
+TEST_F(RecordingProgramTest, RecordingFromTheMenuReplacesAFileOnceTheUserAgrees) {
+    std::ofstream(path) << "alte,daten\n1,2\n";
+    // The dialog keeps its settings in memory instead of asking for a session bus.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    Program program(folder, {"--start"});
+    ASSERT_TRUE(waitUntil([&] { return program.title() == "Pegelblick"; })) << program.title();
+    const std::string window = program.window();
+    std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
+                 " 150 150 click 1 sleep 0.3 key shift+F10 sleep 0.5 key --delay 150 Down Return sleep 2 "
+                 "key ctrl+a type --delay 10 '" +
+                 path + "'")
+                    .c_str());
+    std::system("xdotool sleep 0.5 key Return sleep 1 key Return");
+    EXPECT_TRUE(waitUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
+        << program.title();
+    ASSERT_TRUE(waitUntil([&] { return rowCount() >= 3; })) << fileContents(path);
+    program.kill9();
+    for (const CsvRecord& row : rows()) EXPECT_EQ(row[3], "ok");
+}
+
 TEST_F(RecordingProgramTest, HelpListsTheNewSwitches) {
     Program program(folder, {"--help"});
     program.wait();
