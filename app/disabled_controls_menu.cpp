@@ -39,7 +39,8 @@ void openContextMenuOnDisabledControls(wxWindow& frame) {
 
 #else
 
-// Elsewhere the toolkit passes such clicks on to the parent window.
+// Elsewhere nothing is added: the menu opens from the enabled controls, the
+// window's free area and the keyboard.
 void openContextMenuOnDisabledControls(wxWindow&) {}
 
 #endif
