@@ -1,21 +1,80 @@
-// The application: parses the toolkit's standard switches and opens the window.
+// The application: parses the command line and opens the window.
+#include <wx/cmdline.h>
 #include <wx/wx.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "main_frame.h"
+#include "recording_file.h"
+
+namespace {
+
+// Exit status when the command line names a file that cannot be recorded into.
+constexpr int EXIT_UNUSABLE_FILE = 2;
+
+}  // namespace
 
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    int OnRun() override;
+
+private:
+    RecordingFile m_recording;
+    bool m_startSampling = false;
+    bool m_unusableFile = false;
 };
+
+void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
+    // The toolkit's --help and --verbose, then the program's own.
+    wxApp::OnInitCmdLine(parser);
+    parser.AddOption("", "record",
+                     "record every reading while sampling runs into this CSV file (an earlier recording is continued)",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddSwitch("", "start", "start sampling once the window is shown");
+}
+
+bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+    if (!wxApp::OnCmdLineParsed(parser)) return false;
+    m_startSampling = parser.Found("start");
+    wxString path;
+    if (parser.Found("record", &path)) {
+        // Opened before any window: a file that cannot take a recording ends
+        // the program, and is left as it was.
+        const std::string file = path.utf8_string();
+        const std::string failure = m_recording.open(file, RecordingFile::Mode::append);
+        if (!failure.empty()) {
+            std::fprintf(stderr, "pegelblick: %s: %s\n", file.c_str(), failure.c_str());
+            std::fflush(stderr);
+            m_unusableFile = true;
+        }
+    }
+    return true;
+}
 
 bool MyApp::OnInit() {
     // Handles --help and --verbose; an unknown switch prints the usage and ends the program.
     if (!wxApp::OnInit()) return false;
+    if (m_unusableFile) return true;  // OnRun ends the program without a window
     auto* frame = new MyFrame("Pegelblick");
+    if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     frame->Show(true);
+    if (m_startSampling) {
+        // As if Start had been clicked, once the window is up.
+        wxWindow* start = frame->FindWindow(ID_START);
+        auto* click = new wxCommandEvent(wxEVT_BUTTON, ID_START);
+        click->SetEventObject(start);
+        frame->GetEventHandler()->QueueEvent(click);
+    }
     return true;
+}
+
+int MyApp::OnRun() {
+    if (m_unusableFile) return EXIT_UNUSABLE_FILE;
+    return wxApp::OnRun();
 }
 
 #ifdef __WXGTK__

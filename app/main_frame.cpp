@@ -126,6 +126,7 @@ MyFrame::MyFrame(const wxString& title)
     m_voltRadio->SetValue(true);
 
     InitChart();
+    InitRecording();
 
     m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
 }
@@ -152,6 +153,7 @@ void MyFrame::OnStop(wxCommandEvent&) {
 
 void MyFrame::OnClose(wxCloseEvent&) {
     m_timer->Stop();
+    EndRecording();
     // No tick can use the board any more; give its handle back.
     releaseBoard();
     Destroy();

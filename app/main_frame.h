@@ -4,12 +4,24 @@
 
 #include <wx/wx.h>
 
+#include <chrono>
+
+#include "recording_file.h"
+#include "recording_row.h"
+
 constexpr int SAMPLING_PERIOD_MS = 100;
 
 enum {
     ID_TIMER = 10,
     ID_START = 20,
     ID_STOP = 30,
+};
+
+// The context menu's items.
+enum {
+    ID_RECORD = 41,
+    ID_END_RECORDING = 42,
+    ID_COPY_VALUE = 43,
 };
 
 class MyFrame : public wxFrame {
@@ -24,6 +36,10 @@ public:
     void OnTimer(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
 
+    // Recording (recording.cpp): takes over a file already opened, for
+    // instance from the command line, and records into it from now on.
+    void BeginRecording(RecordingFile&& file);
+
 protected:
     // Holds off the next tick until the board's pause after a good read is over.
     void LeaveBoardAlone();
@@ -33,6 +49,18 @@ protected:
     void PlotSample();
     void RefreshChart();
 
+    // Recording into a file, opt-in through the context menu or the command
+    // line (recording.cpp).
+    void InitRecording();
+    void RecordTick(ReadingState state, int raw, float level, std::chrono::system_clock::time_point readAt);
+    void EndRecording();
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnRecord(wxCommandEvent& event);
+    void OnEndRecording(wxCommandEvent& event);
+    void OnCopyValue(wxCommandEvent& event);
+    void ShowRecordingInTitle();
+
     wxBitmap m_bitmap;  // off-screen image of the whole client area
     wxTimer* m_timer;
     wxStatusBar* m_statusBar;
@@ -41,6 +69,8 @@ protected:
     wxButton* m_stopButton;
     wxRadioButton* m_voltRadio;
     wxRadioButton* m_rawRadio;
+    RecordingFile m_recording;
+    wxString m_plainTitle;
 
 private:
     wxDECLARE_EVENT_TABLE();

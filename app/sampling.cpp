@@ -24,15 +24,21 @@ void MyFrame::OnTimer(wxTimerEvent&) {
     const bool sampling = m_stopButton->IsEnabled();
 
     if (!deviceHandle) {
-        if (sampling) showBoardNotFound(*m_valueText);
+        if (sampling) {
+            RecordTick(ReadingState::noBoard, 0, 0.0f, std::chrono::system_clock::now());
+            showBoardNotFound(*m_valueText);
+        }
         m_statusBar->SetStatusText(STATUS_BOARD_NOT_FOUND);
         return;
     }
 
     if (sampling) {
         const int raw = readBoardValue();
-        if (lastReadGood()) LeaveBoardAlone();
+        const auto readAt = std::chrono::system_clock::now();
+        const bool good = lastReadGood();
+        if (good) LeaveBoardAlone();
         currentLevel = levelOfRaw(raw);
+        RecordTick(good ? ReadingState::ok : ReadingState::readError, raw, currentLevel, readAt);
         showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel);
         PlotSample();
         RefreshChart();

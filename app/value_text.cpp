@@ -17,8 +17,12 @@ float levelOfRaw(int raw) {
     return static_cast<float>(raw) / ADC_FULL_SCALE;
 }
 
+std::string voltsNumber(float level) {
+    return fixed(static_cast<double>(level) * static_cast<double>(VOLTS_FULL_SCALE), 3);
+}
+
 std::string voltText(float level) {
-    return "      " + fixed(static_cast<double>(level) * static_cast<double>(VOLTS_FULL_SCALE), 3) + "V";
+    return "      " + voltsNumber(level) + "V";
 }
 
 std::string rawText(float level) {

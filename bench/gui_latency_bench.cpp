@@ -7,6 +7,7 @@
 // time over the same span leaves out the moments the thread was not even
 // scheduled on a loaded machine. Prints the maximum, the 99th percentile and
 // the median of those waits over 100 ticks, and the mean time between ticks.
+// With --record FILE every tick is recorded into FILE meanwhile.
 // Needs a display (tools/run-benchmarks provides one) and the simulated board
 // on the library path.
 #include <glib.h>
@@ -20,10 +21,12 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "frame_in_reach.h"
+#include "recording_file.h"
 
 namespace {
 
@@ -128,6 +131,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto* frame = new FrameInReach;
+    const char* recordInto = argc == 3 && std::string(argv[1]) == "--record" ? argv[2] : nullptr;
+    if (recordInto) {
+        RecordingFile file;
+        if (const std::string failure = file.open(recordInto, RecordingFile::Mode::anew); !failure.empty()) {
+            std::fprintf(stderr, "cannot record into %s: %s\n", recordInto, failure.c_str());
+            return 2;
+        }
+        frame->BeginRecording(std::move(file));
+    }
     frame->Show();
 
     wxGUIEventLoop loop;
@@ -159,8 +171,8 @@ int main(int argc, char** argv) {
     const bool sampled = frame->m_valueText->GetValue().Contains("V");
     const double period = std::chrono::duration<double, std::milli>(tickTimes.back() - tickTimes.front()).count() /
                           static_cast<double>(tickTimes.size() - 1);
-    std::printf("waits of the GUI thread's callbacks while sampling, over %d ticks (tick period %.1f ms):\n", TICKS,
-                period);
+    std::printf("waits of the GUI thread's callbacks while sampling%s, over %d ticks (tick period %.1f ms):\n",
+                recordInto ? " and recording" : "", TICKS, period);
     report("input/timer priority:", eventWaits);
     report("repaint priority:", paintWaits);
     if (!sampled) std::printf("  no reading shown: is the simulated board on the library path?\n");

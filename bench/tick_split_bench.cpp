@@ -1,9 +1,18 @@
 // Cost of one sampling tick against the simulated board, split into its four
 // shares: the board lookup, the two ADC requests, the value box and the
-// chart; and the whole tick through the window's timer handler beside them.
+// chart; and the whole tick through the window's timer handler beside them,
+// without and with a recording, and one recorded row on its own.
 // The 100 ms pause after a good read lies between ticks. Needs a display (the X
 // display comes from tools/run-benchmarks).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
 #include "board_link.h"
+#include "recording_file.h"
+#include "recording_row.h"
 #include "sim_board.h"
 #include "triangle_wave.h"
 #include "value_box.h"
@@ -70,8 +79,13 @@ void Chart(benchmark::State& state) {
 }
 BENCHMARK(Chart)->Unit(benchmark::kMicrosecond);
 
-// The whole tick through the window's timer handler, sampling on.
-void WholeTick(benchmark::State& state) {
+// A recording file of the benchmark's own in the temporary folder.
+std::string recordingPath() {
+    return "/tmp/pegelblick-bench-" + std::to_string(getpid()) + ".csv";
+}
+
+// Ticks through the window's timer handler, sampling on.
+void runTicks(benchmark::State& state) {
     wxCommandEvent press(wxEVT_BUTTON, ID_START);
     benchFrame->ProcessWindowEvent(press);
     for (auto _ : state) {
@@ -83,7 +97,45 @@ void WholeTick(benchmark::State& state) {
     sim->clearTransfers();
     if (tbStatus != 2) state.SkipWithError("the simulated board did not answer");
 }
+
+// The whole tick through the window's timer handler, sampling on.
+void WholeTick(benchmark::State& state) {
+    runTicks(state);
+}
 BENCHMARK(WholeTick)->Unit(benchmark::kMicrosecond);
+
+// The same while every tick is recorded into a file.
+void WholeTickRecording(benchmark::State& state) {
+    RecordingFile file;
+    if (const std::string failure = file.open(recordingPath(), RecordingFile::Mode::anew); !failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    benchFrame->BeginRecording(std::move(file));
+    runTicks(state);
+    wxCommandEvent end(wxEVT_MENU, ID_END_RECORDING);
+    benchFrame->ProcessWindowEvent(end);
+    std::remove(recordingPath().c_str());
+}
+BENCHMARK(WholeTickRecording)->Unit(benchmark::kMicrosecond);
+
+// One recorded row alone: its time, its text and its write.
+void RecordedRow(benchmark::State& state) {
+    RecordingFile file;
+    if (const std::string failure = file.open(recordingPath(), RecordingFile::Mode::anew); !failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const int raw = nextRaw();
+        const std::string row =
+            recordingRow(localIsoTimestamp(std::chrono::system_clock::now()), ReadingState::ok, raw, levelOfRaw(raw));
+        if (!file.append(row).empty()) state.SkipWithError("the row was not written");
+    }
+    file.close();
+    std::remove(recordingPath().c_str());
+}
+BENCHMARK(RecordedRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

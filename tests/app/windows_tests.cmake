@@ -30,13 +30,20 @@ target_link_libraries(program_window_tests PRIVATE pegelblick_test_support comct
 set_target_properties(program_window_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROGRAM_UNDER_TEST_DIR})
 pegelblick_add_wine_window_test(program_window_tests $<TARGET_FILE:program_window_tests>)
 
+# Recording with the unchanged program, from the same folder.
+add_executable(recording_windows_tests recording_windows_test.cpp)
+target_link_libraries(recording_windows_tests PRIVATE pegelblick_test_support)
+set_target_properties(recording_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROGRAM_UNDER_TEST_DIR})
+pegelblick_add_wine_window_test(recording_windows_tests $<TARGET_FILE:recording_windows_tests>)
+set_tests_properties(recording_windows_tests PROPERTIES LABELS window)
+
 # Copied on every build, so that neither test runs against an old copy.
 add_custom_target(window_test_files ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:usbsim> $<TARGET_FILE_DIR:window_tests>
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:pegelblick> $<TARGET_FILE:usbsim>
           ${PROGRAM_UNDER_TEST_DIR}
   VERBATIM)
-add_dependencies(window_test_files usbsim pegelblick window_tests program_window_tests)
+add_dependencies(window_test_files usbsim pegelblick window_tests program_window_tests recording_windows_tests)
 
 # The program needs nothing but Windows' own DLLs.
 add_test(NAME program_imports

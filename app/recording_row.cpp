@@ -1,0 +1,76 @@
+#include "recording_row.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "value_text.h"
+
+namespace {
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+long long daysSinceEpoch(long long year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
+}
+
+// Seconds since the epoch that the calendar time would be if it were UTC.
+long long secondsAsIfUtc(const std::tm& time) {
+    const long long days = daysSinceEpoch(time.tm_year + 1900LL, static_cast<unsigned>(time.tm_mon + 1),
+                                          static_cast<unsigned>(time.tm_mday));
+    return days * 86400 + time.tm_hour * 3600LL + time.tm_min * 60LL + time.tm_sec;
+}
+
+const char* stateName(ReadingState state) {
+    switch (state) {
+        case ReadingState::ok:
+            return "ok";
+        case ReadingState::readError:
+            return "read-error";
+        case ReadingState::noBoard:
+            break;
+    }
+    return "no-board";
+}
+
+}  // namespace
+
+std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMinutes) {
+    const int offset = std::abs(utcOffsetMinutes);
+    char text[96];  // room for any int the fields may hold
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, milliseconds,
+                  utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    return text;
+}
+
+std::string localIsoTimestamp(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<milliseconds>(moment.time_since_epoch());
+    // Floor division, so that a moment before the epoch still counts its milliseconds up.
+    auto seconds = duration_cast<std::chrono::seconds>(sinceEpoch);
+    if (seconds > sinceEpoch) seconds -= std::chrono::seconds(1);
+    const int millis = static_cast<int>((sinceEpoch - seconds).count());
+    const std::time_t time = static_cast<std::time_t>(seconds.count());
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &time);
+#else
+    localtime_r(&time, &local);
+#endif
+    // The offset in force at that moment, daylight saving time included.
+    const long long offsetSeconds = secondsAsIfUtc(local) - static_cast<long long>(time);
+    return isoTimestamp(local, millis, static_cast<int>(offsetSeconds / 60));
+}
+
+std::string recordingRow(const std::string& time, ReadingState state, int raw, float level) {
+    std::string row = time + ",";
+    if (state == ReadingState::ok)
+        row += std::to_string(raw) + "," + voltsNumber(level);
+    else
+        row += ",";
+    return row + "," + stateName(state) + RECORDING_LINE_END;
+}

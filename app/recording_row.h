@@ -1,0 +1,35 @@
+// One line of a recording: a CSV row per sampling tick, formatted without the
+// toolkit and whatever the user's locale.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <string>
+
+// The first line of every recording; a file that starts otherwise is not one.
+constexpr const char* RECORDING_HEADER = "time,raw,volts,state";
+
+#ifdef _WIN32
+constexpr const char* RECORDING_LINE_END = "\r\n";
+#else
+constexpr const char* RECORDING_LINE_END = "\n";
+#endif
+
+// What a sampling tick got from the board.
+enum class ReadingState {
+    ok,         // a reading: raw value and volts
+    readError,  // the board was there but the read request failed
+    noBoard,    // the board was not found on that tick
+};
+
+// "2026-12-16T09:30:01.123+01:00": local calendar time, milliseconds and the
+// offset from UTC in minutes (negative west of Greenwich).
+std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMinutes);
+
+// The same for a moment of the system clock, in the user's time zone.
+std::string localIsoTimestamp(std::chrono::system_clock::time_point moment);
+
+// One whole row with its line end. raw is the composed value the board gave,
+// level its scaled value (the volts column shows level x 3.6 as the value box
+// does); both stay empty unless the state is ok.
+std::string recordingRow(const std::string& time, ReadingState state, int raw, float level);

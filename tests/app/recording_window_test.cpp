@@ -1,0 +1,294 @@
+// Recording from the real window against the simulated board: the rows a
+// run writes, read back through a CSV reader; the title while recording; the
+// context menu opened by mouse and keyboard; copying the reading.
+#include <signal.h>
+#include <sys/resource.h>
+#include <wx/clipbrd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "csv_reader.h"
+#include "german_locale.h"
+#include "recording_file.h"
+#include "window_fixture.h"
+
+namespace {
+
+const wxString RECORDING_TITLE_PREFIX = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Aufzeichnung: ");
+const wxString MENU_RECORD = wxString::FromUTF8("Aufzeichnen\xE2\x80\xA6");
+
+// Milliseconds since midnight of a row's "YYYY-MM-DDTHH:MM:SS.mmm+hh:mm" time.
+long millisecondsOfDay(const std::string& time) {
+    return std::stol(time.substr(11, 2)) * 3600000 + std::stol(time.substr(14, 2)) * 60000 +
+           std::stol(time.substr(17, 2)) * 1000 + std::stol(time.substr(20, 3));
+}
+
+class RecordingWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/recording-window-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        path = folder + "/messung.csv";
+        WindowTest::SetUp();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    void beginRecording() {
+        RecordingFile file;
+        ASSERT_EQ(file.open(path, RecordingFile::Mode::append), "");
+        frame->BeginRecording(std::move(file));
+    }
+
+    // The file's rows after the header, checked for a complete last line.
+    std::vector<CsvRecord> rows() {
+        const CsvText csv = parseCsv(fileContents(path));
+        EXPECT_TRUE(csv.wellFormed);
+        EXPECT_TRUE(csv.endsWithLineEnd);
+        if (csv.records.empty()) {
+            ADD_FAILURE() << "no header";
+            return {};
+        }
+        EXPECT_EQ(csv.records[0], (CsvRecord{"time", "raw", "volts", "state"}));
+        return {csv.records.begin() + 1, csv.records.end()};
+    }
+
+    // What a popup menu showed: each item's label and whether it could be chosen.
+    struct Shown {
+        std::vector<std::pair<wxString, bool>> items;
+        int opened = 0;
+    };
+
+    // Opens the context menu by `open` (real input); the menu, once it is on
+    // the screen, is read and then left with the keys `keys` (real input).
+    Shown throughContextMenu(const std::function<void()>& open, const std::vector<int>& keys) {
+        Shown shown;
+        auto onOpen = [&](wxMenuEvent& event) {
+            event.Skip();
+            wxMenu* menu = event.GetMenu();
+            if (!menu || event.IsPopup() == false) return;
+            ++shown.opened;
+            for (wxMenuItem* item : menu->GetMenuItems())
+                shown.items.emplace_back(item->GetItemLabelText(), item->IsEnabled());
+            // Pressed once the menu has taken the keyboard.
+            frame->CallAfter([keys] {
+                wxUIActionSimulator keyboard;
+                for (int key : keys) keyboard.Char(key);
+            });
+        };
+        frame->Bind(wxEVT_MENU_OPEN, onOpen);
+        open();
+        waitUntil([&] { return shown.opened > 0; }, 10000);
+        spin(300);
+        frame->Unbind(wxEVT_MENU_OPEN, onOpen);
+        return shown;
+    }
+
+    std::string clipboardText() {
+        std::string text;
+        if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+            wxTheClipboard->Close();
+        }
+        return text;
+    }
+
+    void putOnClipboard(const std::string& text) {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+    }
+
+    std::string folder, path;
+};
+
+TEST_F(RecordingWindowTest, EveryTickWhileSamplingWritesOneRowWithItsState) {
+    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr) << "the German locale is missing";
+    beginRecording();
+    tick();  // sampling off: nothing
+    start();
+    sample(512);
+    sample(1023);
+    sim.setReply(board, REQ_ADC_READ, -5);
+    testing::internal::CaptureStdout();
+    tick();
+    testing::internal::GetCapturedStdout();
+    sim.setReply(board, REQ_ADC_READ, 2, {0x00, 0x02});
+    sim.setPlugged(board, 0);
+    tick();
+    sim.setPlugged(board, 1);
+    stop();
+    frame->m_rawRadio->SetValue(true);
+    start();
+    sample(65535);  // the volts column shows volts in either unit
+    stop();
+    tick();
+    std::setlocale(LC_ALL, oldLocale.c_str());
+
+    const std::vector<CsvRecord> written = rows();
+    const std::vector<CsvRecord> expected = {
+        {"512", "1.802", "ok"}, {"1023", "3.600", "ok"},    {"", "", "read-error"},
+        {"", "", "no-board"},   {"65535", "230.622", "ok"},
+    };
+    ASSERT_EQ(written.size(), expected.size()) << fileContents(path);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(written[i].size(), 4u) << "row " << i;
+        EXPECT_EQ(CsvRecord(written[i].begin() + 1, written[i].end()), expected[i]) << "row " << i;
+        EXPECT_EQ(written[i][0].size(), std::string("2026-12-16T09:30:01.123+01:00").size()) << written[i][0];
+    }
+    EXPECT_EQ(valueText(), "        65535");
+}
+
+TEST_F(RecordingWindowTest, RowsOfTheWindowsOwnTimerComeAboutAPeriodApartInTimeOrder) {
+    beginRecording();
+    sim.setAdcValue(board, 300);
+    frame->m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return parseCsv(fileContents(path)).records.size() > 21; }, 60000));
+    frame->m_timer->Stop();
+    const std::vector<CsvRecord> written = rows();
+    for (size_t i = 1; i < written.size(); ++i) {
+        const long gap = millisecondsOfDay(written[i][0]) - millisecondsOfDay(written[i - 1][0]);
+        EXPECT_GT(gap, 0) << written[i - 1][0] << " then " << written[i][0];
+        EXPECT_LT(gap, 1000) << written[i - 1][0] << " then " << written[i][0];
+    }
+    const double mean = double(millisecondsOfDay(written.back()[0]) - millisecondsOfDay(written.front()[0])) /
+                        double(written.size() - 1);
+    EXPECT_GT(mean, 90.0);
+    EXPECT_LT(mean, 200.0);
+}
+
+// The file size limit falls in the middle of the third row: the row is cut
+// off, the recording ends with one report, and sampling goes on.
+TEST_F(RecordingWindowTest, AFailedWriteEndsTheRecordingButNotTheSampling) {
+    beginRecording();
+    start();
+    sample(512);
+    const size_t rowSize = fileContents(path).size() - std::string("time,raw,volts,state\n").size();
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = fileContents(path).size() + rowSize + rowSize / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing::internal::CaptureStderr();
+    sample(512);
+    sample(512);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+
+    EXPECT_EQ(errors, "pegelblick: " + path + ": File too large\n");
+    EXPECT_EQ(frame->GetTitle(), "Pegelblick");
+    EXPECT_EQ(rows().size(), 2u) << fileContents(path);
+    sample(1023);
+    EXPECT_EQ(valueText(), "      3.600V") << "sampling goes on";
+    EXPECT_EQ(rows().size(), 2u) << "nothing more is written";
+}
+
+TEST_F(RecordingWindowTest, TheTitleNamesTheFileWhileARecordingIsOpen) {
+    EXPECT_EQ(frame->GetTitle(), "Pegelblick");
+    beginRecording();
+    EXPECT_EQ(frame->GetTitle(), RECORDING_TITLE_PREFIX + "messung.csv");
+    wxCommandEvent end(wxEVT_MENU, ID_END_RECORDING);
+    frame->ProcessWindowEvent(end);
+    EXPECT_EQ(frame->GetTitle(), "Pegelblick");
+    // Ended: further ticks write nothing.
+    start();
+    sample(1);
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsThreeItems) {
+    const auto rightClickOn = [&](wxWindow* window) {
+        return [&, window] {
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+            mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+        };
+    };
+    const auto rightClickOnChart = [&] {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(frame->ClientToScreen(wxPoint(PlotRect.x + 100, PlotRect.y + 50)));
+        mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    };
+    const auto keys = [&](int key, int modifiers) {
+        return [&, key, modifiers] {
+            frame->Raise();
+            frame->m_startButton->SetFocus();
+            wxUIActionSimulator keyboard;
+            keyboard.Char(key, modifiers);
+        };
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"right click on the chart", rightClickOnChart},
+        {"right click on the value box", rightClickOn(frame->m_valueText)},
+        {"right click on Start", rightClickOn(frame->m_startButton)},
+        {"right click on Stop, disabled", rightClickOn(frame->m_stopButton)},
+        {"Shift+F10", keys(WXK_F10, wxMOD_SHIFT)},
+        {"the menu key", keys(WXK_MENU, wxMOD_NONE)},
+    };
+    for (const bool recording : {false, true}) {
+        if (recording) beginRecording();
+        for (const Way& way : ways) {
+            const Shown shown = throughContextMenu(way.open, {WXK_ESCAPE});
+            EXPECT_EQ(shown.opened, 1) << way.name;
+            const std::vector<std::pair<wxString, bool>> expected = {
+                {MENU_RECORD, true}, {"Aufzeichnung beenden", recording}, {"Wert kopieren", true}};
+            EXPECT_EQ(shown.items, expected) << way.name << (recording ? " while recording" : "");
+        }
+    }
+}
+
+TEST_F(RecordingWindowTest, EndingTheRecordingFromTheMenuDropsTheTitleMark) {
+    beginRecording();
+    // Down to the first item, down past it to "Aufzeichnung beenden", choose it.
+    throughContextMenu(
+        [&] {
+            frame->m_startButton->SetFocus();
+            wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
+        },
+        {WXK_DOWN, WXK_DOWN, WXK_RETURN});
+    EXPECT_TRUE(waitUntil([&] { return frame->GetTitle() == "Pegelblick"; }, 5000)) << frame->GetTitle();
+}
+
+TEST_F(RecordingWindowTest, CopyingPutsTheReadingWithoutItsBlanksOnTheClipboard) {
+    putOnClipboard("before");
+    frame->m_startButton->SetFocus();
+    wxUIActionSimulator().Char('c', wxMOD_CONTROL);
+    spin(300);
+    EXPECT_EQ(clipboardText(), "before") << "an empty box copies nothing";
+
+    start();
+    sample(512);
+    frame->m_stopButton->SetFocus();
+    wxUIActionSimulator().Char('c', wxMOD_CONTROL);
+    EXPECT_TRUE(waitUntil([&] { return clipboardText() == "1.802V"; }, 5000)) << clipboardText();
+
+    stop();
+    frame->m_rawRadio->SetValue(true);
+    start();
+    sample(512);
+    // "Wert kopieren" is the last item: up from the menu's end.
+    throughContextMenu(
+        [&] {
+            frame->m_stopButton->SetFocus();
+            wxUIActionSimulator().Char(WXK_MENU);
+        },
+        {WXK_UP, WXK_RETURN});
+    EXPECT_TRUE(waitUntil([&] { return clipboardText() == "512"; }, 5000)) << clipboardText();
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Recording with the unchanged pegelblick.exe under Windows: the program
+// beside the simulated libusb0.dll, its board driven through the file
+// SIM_BOARD_FILE names, its window found by process and closed by message.
+// The file gets CR LF line ends there.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "csv_reader.h"
+#include "module_folder.h"
+
+namespace {
+
+const std::wstring RECORDING_TITLE = L"Pegelblick \u2013 Aufzeichnung: messung.csv";
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The program with the given arguments; its standard error goes to a file.
+class Program {
+public:
+    Program(const std::string& folder, const std::string& arguments) : errors_(folder + "\\stderr.txt") {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE errors = CreateFileA(errors_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdError = errors;
+        std::string command = "\"" + folder + "\\pegelblick.exe\" " + arguments;
+        started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                                  &process_) != FALSE;
+        CloseHandle(errors);
+    }
+    ~Program() {
+        if (!started_) return;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+
+    bool started() const { return started_; }
+
+    // Its visible top-level window, null while it has none.
+    HWND window() const {
+        struct Search {
+            DWORD id;
+            HWND found;
+        } search{process_.dwProcessId, nullptr};
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner != s->id || !IsWindowVisible(window)) return TRUE;
+                s->found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    std::wstring title() const {
+        wchar_t text[256] = {};
+        if (HWND frame = window()) SendMessageW(frame, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+
+    // Closes the window as its close box does; the exit code, or -1.
+    int close() {
+        PostMessageA(window(), WM_CLOSE, 0, 0);
+        return exitCode();
+    }
+    int exitCode() {
+        if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return static_cast<int>(code);
+    }
+    std::string errors() const { return fileContents(errors_); }
+
+private:
+    std::string errors_;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+class RecordingWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = moduleFolder(nullptr);
+        path = folder + "\\messung.csv";
+        boardFile = folder + "\\recording-board.txt";
+        std::remove(path.c_str());
+        std::ofstream(boardFile) << "1 512\n";
+        SetEnvironmentVariableA("SIM_BOARD_FILE", boardFile.c_str());
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        std::remove(boardFile.c_str());
+    }
+
+    size_t records() { return parseCsv(fileContents(path)).records.size(); }
+
+    std::string folder, path, boardFile;
+};
+
+TEST_F(RecordingWindowsTest, TheCommandLineRecordsWithCrLfAndASecondRunContinuesTheFile) {
+    for (int run = 1; run <= 2; ++run) {
+        const size_t before = records();
+        Program program(folder, "--record \"" + path + "\" --start");
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitUntil([&] { return records() >= before + 5; })) << fileContents(path) << program.errors();
+        EXPECT_TRUE(program.title() == RECORDING_TITLE) << "run " << run;
+        EXPECT_EQ(program.close(), 0) << "run " << run;
+        EXPECT_EQ(program.errors(), "") << "run " << run;
+    }
+    const CsvText csv = parseCsv(fileContents(path));
+    EXPECT_TRUE(csv.wellFormed);
+    EXPECT_TRUE(csv.endsWithLineEnd);
+    ASSERT_GE(csv.records.size(), 10u);
+    EXPECT_EQ(csv.records[0], (CsvRecord{"time", "raw", "volts", "state"}));
+    for (size_t i = 1; i < csv.records.size(); ++i) {
+        ASSERT_EQ(csv.records[i].size(), 4u) << "row " << i;
+        EXPECT_EQ(CsvRecord(csv.records[i].begin() + 1, csv.records[i].end()), CsvRecord({"512", "1.802", "ok"}))
+            << "row " << i << ": one header only, every row a reading";
+        if (i > 1) {
+            EXPECT_LT(csv.records[i - 1][0], csv.records[i][0]) << "row " << i;
+        }
+    }
+    for (const std::string& end : csv.lineEnds) EXPECT_EQ(end, "\r\n");
+}
+
+TEST_F(RecordingWindowsTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsItWas) {
+    const std::string foreign = "Datum;Wert\r\n16.12.2026;1,8\r\n";
+    std::ofstream(path, std::ios::binary) << foreign;
+    Program program(folder, "--record=\"" + path + "\"");
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(fileContents(path), foreign);
+    const std::string errors = program.errors();
+    EXPECT_NE(errors.find("messung.csv: not a recording"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+}
+
+}  // namespace
