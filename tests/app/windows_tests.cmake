@@ -35,7 +35,6 @@ add_executable(recording_windows_tests recording_windows_test.cpp)
 target_link_libraries(recording_windows_tests PRIVATE pegelblick_test_support)
 set_target_properties(recording_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROGRAM_UNDER_TEST_DIR})
 pegelblick_add_wine_window_test(recording_windows_tests $<TARGET_FILE:recording_windows_tests>)
-set_tests_properties(recording_windows_tests PROPERTIES LABELS window)
 
 # Copied on every build, so that neither test runs against an old copy.
 add_custom_target(window_test_files ALL
