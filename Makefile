@@ -15,7 +15,7 @@ PROGRAM_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DP
 WITH_TESTS   = -DBUILD_TESTING=ON -DPEGELBLICK_BUILD_BENCH=ON
 
 .PHONY: all deps deps-test configure build build-all run demo package package-windows windows-configure \
-        test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
+        check test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -50,14 +50,20 @@ demo: build
 package: configure
 	cd $(BUILD) && cpack -G DEB
 
+# The loop to run while working: the normal build, and the tests that need
+# nothing but the build (label unit) or a virtual X display (label window).
+# The whole-program, Wayland, soak, packaging and Windows tests run in `make test`.
+check: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS)
+	tools/run-leaving-nothing ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L '^(unit|window)$$'
+
 # The whole suite twice: a normal build and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer, both with warnings as errors; then the whole
-# program once more, built for Windows and run under wine.
+# program once more, built for Windows and run under wine. It fails, too, if
+# any process the run started outlives it (tools/run-leaving-nothing).
 test: deps-test
-	$(MAKE) test-normal
-	$(MAKE) test-asan
-	$(MAKE) test-windows
-	$(MAKE) fuzz-short
+	tools/run-leaving-nothing sh -c '$(MAKE) test-normal && $(MAKE) test-asan && $(MAKE) test-windows && $(MAKE) fuzz-short'
 
 test-normal:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
@@ -89,7 +95,7 @@ WIN_PREFIXES = $(abspath $(WIN_BUILD))/wine-prefix $(abspath $(WIN_BUILD))/wine-
 
 windows-configure:
 	wxmsw="$$(tools/build-wxmsw)" && \
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DwxWidgets_CONFIG_EXECUTABLE="$$wxmsw/bin/wx-config" -DPEGELBLICK_BUILD_APP=ON \
 	  -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 

@@ -6,6 +6,7 @@
 #include "board_link.h"
 #include "chart_geometry.h"
 #include "fitting_font.h"
+#include "toolkit_quirks.h"
 #include "value_text.h"
 
 namespace {
@@ -14,13 +15,6 @@ constexpr int FRAME_WIDTH = 300;
 constexpr int FRAME_HEIGHT = 330;
 constexpr int BORDER = 5;
 
-#ifdef __WXGTK__
-// The first spacer is 5 high rather than 10: GTK's radio buttons are taller
-// than the layout was drawn for, and at 10 they reach into the chart field.
-constexpr int TOP_SPACER_HEIGHT = 5;
-#else
-constexpr int TOP_SPACER_HEIGHT = 10;
-#endif
 constexpr int CHART_BAND_HEIGHT = 148;
 
 const wxSize VALUE_BOX_SIZE(246, 45);
@@ -64,24 +58,6 @@ void keepStatusTextsWhole(wxStatusBar& statusBar) {
     }));
 }
 
-#ifdef __WXGTK__
-// On Wayland, wxWidgets 3.2.2 counts the shadows of GTK's client-side
-// decoration into the frame's outer size: the client area comes out 52 x 90
-// too small once the decoration is known, and the fixed size hints keep it
-// so, cutting off the chart and the button row. Grow the frame by what is
-// missing, so that its client area is the one it has on X11: the layout's
-// full 300 x 330 with the title bar added above it.
-void keepWholeClientArea(wxFrame& frame) {
-    wxStatusBar* statusBar = frame.GetStatusBar();
-    const wxSize whole(FRAME_WIDTH, FRAME_HEIGHT - (statusBar ? statusBar->GetSize().y : 0));
-    const wxSize missing = whole - frame.GetClientSize();
-    if (missing.x <= 0 && missing.y <= 0) return;
-    const wxSize outer = frame.GetSize() + wxSize(std::max(missing.x, 0), std::max(missing.y, 0));
-    frame.SetSizeHints(outer, outer);
-    frame.SetSize(outer);
-}
-#endif
-
 }  // namespace
 
 // clang-format off
@@ -108,7 +84,7 @@ MyFrame::MyFrame(const wxString& title)
 
     // One column: spacer, value box, radio row, chart band, button row.
     auto* top = new wxFlexGridSizer(1, 0, 0);
-    top->Add(0, TOP_SPACER_HEIGHT, 1, wxEXPAND, BORDER);
+    top->Add(0, topSpacerHeight(), 1, wxEXPAND, BORDER);
 
     m_valueText = new wxTextCtrl(this, wxID_ANY, "", wxPoint(-1, 40), VALUE_BOX_SIZE,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL, wxDefaultValidator, "text");
@@ -143,24 +119,10 @@ MyFrame::MyFrame(const wxString& title)
     keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio);
     keepStatusTextsWhole(*m_statusBar);
     Centre(wxBOTH);
-#ifdef __WXGTK__
-    if (wxGetDisplayInfo().type == wxDisplayWayland)
-        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-            keepWholeClientArea(*this);
-            event.Skip();
-        });
-#endif
+    keepClientAreaWhole(*this, wxSize(FRAME_WIDTH, FRAME_HEIGHT));
 
-#ifndef __WXGTK__
-    // Matches the radio buttons to the window background. GTK paints the
-    // indicator with the background colour too (a selected button would show
-    // an empty ring), and its radio buttons match the window already.
-    m_voltRadio->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-#endif
+    matchRadioButtonsToWindow(*m_voltRadio, *m_rawRadio);
     m_valueText->Disable();
-#ifndef __WXGTK__
-    m_rawRadio->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-#endif
     m_voltRadio->SetValue(true);
 
     InitChart();

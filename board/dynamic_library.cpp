@@ -1,12 +1,8 @@
 #include "dynamic_library.h"
 
 #ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
-#ifdef _WIN32
+#include <windows.h>
 
 DynamicLibrary openLibrary(const char* fileName) {
     // Only the application's folder and the system folder are searched: a DLL
@@ -24,6 +20,8 @@ const char* platformUsbLibraryName() {
 }
 
 #else
+
+#include <dlfcn.h>
 
 DynamicLibrary openLibrary(const char* fileName) {
     return dlopen(fileName, RTLD_NOW | RTLD_LOCAL);

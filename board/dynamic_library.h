@@ -1,5 +1,7 @@
-// The platform's dynamic loader and the few other things that differ between
-// Windows and Linux. All platform #ifdefs of the board link live in its .cpp.
+// The platform's dynamic loader and the libusb 0.1 library's file name: what
+// the board link does differently on Windows and Linux at run time, in one
+// #ifdef of its .cpp. (Which header lays out the library's types is chosen in
+// usb_abi.h; usb_library.cpp checks its table against usb.h on Linux.)
 #pragma once
 
 using DynamicLibrary = void*;

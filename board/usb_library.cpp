@@ -13,10 +13,6 @@ struct EntryTable {
 #define USB_INIT_ENTRY(name) void (*name)(void) = nullptr;
 #define USB_WIN32_ENTRY USB_ENTRY
 #include "usb_entries.def"
-#undef USB_ENTRY
-#undef USB_VOID_ENTRY
-#undef USB_INIT_ENTRY
-#undef USB_WIN32_ENTRY
 };
 
 EntryTable table;
@@ -29,10 +25,6 @@ constexpr int countEntries() {
 #define USB_INIT_ENTRY(name) ++n;
 #define USB_WIN32_ENTRY USB_ENTRY
 #include "usb_entries.def"
-#undef USB_ENTRY
-#undef USB_VOID_ENTRY
-#undef USB_INIT_ENTRY
-#undef USB_WIN32_ENTRY
     return n;
 }
 static_assert(countEntries() == USB_ENTRY_COUNT, "the binding table holds 35 entries");
@@ -43,12 +35,7 @@ static_assert(countEntries() == USB_ENTRY_COUNT, "the binding table holds 35 ent
     static_assert(std::is_same_v<decltype(EntryTable::name), decltype(&::name)>, #name " differs from usb.h");
 #define USB_VOID_ENTRY(name, params, args) USB_ENTRY(void, name, params, args, )
 #define USB_INIT_ENTRY(name) USB_ENTRY(void, name, (void), (), )
-#define USB_WIN32_ENTRY(R, name, params, args, fallback)
 #include "usb_entries.def"
-#undef USB_ENTRY
-#undef USB_VOID_ENTRY
-#undef USB_INIT_ENTRY
-#undef USB_WIN32_ENTRY
 #endif
 
 template <typename Function>
@@ -68,19 +55,10 @@ namespace usblib {
     void name params {                     \
         if (table.name) table.name args;   \
     }
-#define USB_INIT_ENTRY(name)
 #define USB_WIN32_ENTRY USB_ENTRY
 #include "usb_entries.def"
-#undef USB_ENTRY
-#undef USB_VOID_ENTRY
-#undef USB_INIT_ENTRY
-#undef USB_WIN32_ENTRY
 
 }  // namespace usblib
-
-const char* usbLibraryFileName() {
-    return platformUsbLibraryName();
-}
 
 bool bindUsbLibrary(const char* fileName) {
     DynamicLibrary library = openLibrary(fileName);
@@ -91,10 +69,6 @@ bool bindUsbLibrary(const char* fileName) {
 #define USB_INIT_ENTRY(name) bindEntry(table.name, library, #name);
 #define USB_WIN32_ENTRY USB_ENTRY
 #include "usb_entries.def"
-#undef USB_ENTRY
-#undef USB_VOID_ENTRY
-#undef USB_INIT_ENTRY
-#undef USB_WIN32_ENTRY
 
     if (table.usb_init) table.usb_init();
     libraryBound = true;
@@ -104,7 +78,7 @@ bool bindUsbLibrary(const char* fileName) {
 void loadUsbLibrary() {
     // The library stays loaded for the rest of the run; binding it and
     // initialising it again on every tick would only repeat the same work.
-    if (!libraryBound) bindUsbLibrary(usbLibraryFileName());
+    if (!libraryBound) bindUsbLibrary(platformUsbLibraryName());
 }
 
 void unbindUsbLibrary() {
@@ -119,9 +93,5 @@ bool isUsbEntryBound(const char* name) {
 #define USB_INIT_ENTRY(entry) USB_ENTRY(void, entry, (void), (), )
 #define USB_WIN32_ENTRY USB_ENTRY
 #include "usb_entries.def"
-#undef USB_ENTRY
-#undef USB_VOID_ENTRY
-#undef USB_INIT_ENTRY
-#undef USB_WIN32_ENTRY
     return false;
 }

@@ -13,23 +13,16 @@ namespace usblib {
 
 #define USB_ENTRY(R, name, params, args, fallback) R name params;
 #define USB_VOID_ENTRY(name, params, args) void name params;
-#define USB_INIT_ENTRY(name)
 #define USB_WIN32_ENTRY USB_ENTRY
 #include "usb_entries.def"
-#undef USB_ENTRY
-#undef USB_VOID_ENTRY
-#undef USB_INIT_ENTRY
-#undef USB_WIN32_ENTRY
 
 }  // namespace usblib
 
-// Loads the platform's libusb 0.1 library by name and binds every entry.
-// Once a library has been bound (and usb_init called), later calls do nothing;
-// while none could be loaded, every call tries again.
+// Loads the platform's libusb 0.1 library by name (platformUsbLibraryName()
+// in dynamic_library.h) and binds every entry. Once a library has been bound
+// (and usb_init called), later calls do nothing; while none could be loaded,
+// every call tries again.
 void loadUsbLibrary();
-
-// The file name loadUsbLibrary() asks the platform loader for.
-const char* usbLibraryFileName();
 
 // Loads the named library and binds all entries from it, overwriting the
 // table, then calls its usb_init when it has one. When the library cannot be

@@ -1,64 +1,25 @@
-# Where `cmake --install` puts the program on Linux, and the Debian package
-# `make package` builds from the same rules.
+# Where `cmake --install` puts the program, and the packages CPack builds from
+# the same install() rules: the Debian package on Linux (`make package`), the
+# NSIS installer and the portable zip on Windows (`make package-windows`).
 include(GNUInstallDirs)
 
-# udev reads /usr/lib/udev/rules.d (the package) and /etc/udev/rules.d; a
-# /usr/local install can point this at the latter.
-set(PEGELBLICK_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where the board's udev rule is installed")
-
-set(linux_dir ${PROJECT_SOURCE_DIR}/resources/linux)
-set(generated_dir ${CMAKE_BINARY_DIR}/linux)
-set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/pegelblick)
-
-# The changelog, the man page and the metainfo carry the version and its
-# release date. The package wants the first two compressed the Debian way
-# (best compression, no name or time stamp).
-execute_process(COMMAND date -u -R -d "${PEGELBLICK_RELEASE_DATE} 12:00"
-                OUTPUT_VARIABLE PEGELBLICK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
-                COMMAND_ERROR_IS_FATAL ANY)
-configure_file(${linux_dir}/changelog.in ${generated_dir}/changelog @ONLY)
-configure_file(${linux_dir}/pegelblick.1.in ${generated_dir}/pegelblick.1 @ONLY)
-configure_file(${linux_dir}/${PEGELBLICK_APP_ID}.metainfo.xml.in ${generated_dir}/${PEGELBLICK_APP_ID}.metainfo.xml @ONLY)
-set(compressed_docs "")
-foreach(doc changelog pegelblick.1)
-  add_custom_command(OUTPUT ${generated_dir}/${doc}.gz
-                     COMMAND gzip -9nkf ${generated_dir}/${doc}
-                     DEPENDS ${generated_dir}/${doc}
-                     VERBATIM)
-  list(APPEND compressed_docs ${generated_dir}/${doc}.gz)
-endforeach()
-add_custom_target(pegelblick_compressed_docs ALL DEPENDS ${compressed_docs})
-
-install(TARGETS pegelblick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${generated_dir}/pegelblick.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${linux_dir}/copyright ${generated_dir}/changelog.gz DESTINATION ${doc_dir})
-# Software centres match the metainfo to the desktop entry by the same id.
-install(FILES ${linux_dir}/${PEGELBLICK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${generated_dir}/${PEGELBLICK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size IN LISTS PEGELBLICK_ICON_SIZES)
-  install(FILES ${PEGELBLICK_ICON_DIR}/icon-${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pegelblick.png)
-endforeach()
-install(FILES ${PEGELBLICK_ICON_SVG}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME pegelblick.svg)
-install(FILES ${linux_dir}/60-pegelblick.rules DESTINATION ${PEGELBLICK_UDEV_RULES_DIR})
-
-set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pegelblick)
 set(CPACK_PACKAGE_VENDOR "Pegelblick developers")
 set(CPACK_PACKAGE_CONTACT "Pegelblick developers <pegelblick@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "live display of an Olimexino board's ADC channel")
 set(CPACK_PACKAGE_DESCRIPTION "Pegelblick watches channel 1 of the ADC on an Olimexino board over USB\n\
 and shows it in volts or as the raw 10-bit value, with a sweeping strip chart.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# Dependencies from the libraries the program links; libusb 0.1 is loaded at
-# run time and only recommended: without it the board reads as not found.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libusb-0.1-4")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/linux/postinst)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The package gets a stripped program; the build tree keeps its symbols.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The packages get a stripped program; the build tree keeps its symbols.
 set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # Everything in one folder: the program beside its documents.
+  install(TARGETS pegelblick RUNTIME DESTINATION .)
+  include(WindowsPackage)
+else()
+  install(TARGETS pegelblick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  include(DebianPackage)
+endif()
+
 include(CPack)

@@ -1,31 +1,53 @@
-# `package_windows`: the NSIS installer pegelblick-<version>-setup.exe and the
-# portable pegelblick-<version>-win64.zip, in <build>/package.
+# The Windows packages, built by CPack from the install() rules: the NSIS
+# installer pegelblick-<version>-setup.exe (Program Files, a Start-menu
+# shortcut with the program's icon, an uninstaller registered with Windows)
+# and the portable pegelblick-<version>-win64.zip, both in <build>/package.
 find_program(MAKENSIS makensis REQUIRED)
-find_program(MINGW_STRIP ${MINGW_TRIPLET}-strip REQUIRED)
 
-# The licence goes along when the source tree has one.
-set(PEGELBLICK_LICENCE "")
-foreach(name LICENSE LICENSE.txt LICENSE.md COPYING)
-  if(NOT PEGELBLICK_LICENCE AND EXISTS ${PROJECT_SOURCE_DIR}/${name})
-    set(PEGELBLICK_LICENCE ${PROJECT_SOURCE_DIR}/${name})
-  endif()
-endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
-set(PEGELBLICK_PUBLISHER "Pegelblick developers")
+set(CPACK_GENERATOR "NSIS;ZIP")
+set(CPACK_PACKAGE_FILE_NAME pegelblick-${PROJECT_VERSION}-win64)
+# The installer's own name is set per generator there.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/WindowsPackageNames.cmake.in ${CMAKE_BINARY_DIR}/WindowsPackageNames.cmake
+               @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/WindowsPackageNames.cmake)
+
+# A 64-bit installer, so that it writes the 64-bit registry and Program Files
+# (CPack puts the defines into the head of its script as they stand).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Pegelblick)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Pegelblick)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_DISPLAY_NAME Pegelblick)
+set(CPACK_NSIS_PACKAGE_NAME "Pegelblick ${PROJECT_VERSION}")
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME "pegelblick.exe,0")
+set(CPACK_NSIS_UNINSTALL_NAME uninstall)
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# The shortcut straight in the Start menu's program list, and a quiet
+# uninstall for software managers.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  CreateShortCut '$SMPROGRAMS\\\\Pegelblick.lnk' '$INSTDIR\\\\pegelblick.exe' '' '$INSTDIR\\\\pegelblick.exe' 0
+  WriteRegStr SHCTX 'Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Pegelblick' \\
+    'QuietUninstallString' '\\\"$INSTDIR\\\\uninstall.exe\\\" /S'")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  Delete '$SMPROGRAMS\\\\Pegelblick.lnk'")
+
+# Each generator strips its own copy of the program, and strip stamps a PE
+# file with the time of stripping unless SOURCE_DATE_EPOCH says otherwise:
+# with the release date, the installer and the zip carry the same program.
+execute_process(COMMAND date -u -d "${PEGELBLICK_RELEASE_DATE} 12:00" +%s
+                OUTPUT_VARIABLE release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# `package_windows`: both packages, and the zip unpacked beside them.
 set(PEGELBLICK_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 add_custom_target(package_windows
-  COMMAND ${CMAKE_COMMAND}
-    -DPROGRAM=$<TARGET_FILE:pegelblick>
-    -DVERSION=${PROJECT_VERSION}
-    -DPUBLISHER=${PEGELBLICK_PUBLISHER}
-    -DREADME=${PROJECT_SOURCE_DIR}/README.md
-    -DLICENCE=${PEGELBLICK_LICENCE}
-    -DICON=${PROJECT_SOURCE_DIR}/resources/icon.ico
-    -DNSIS_SCRIPT=${PROJECT_SOURCE_DIR}/resources/windows/pegelblick.nsi
-    -DMAKENSIS=${MAKENSIS}
-    -DSTRIP=${MINGW_STRIP}
-    -DOUTPUT_DIR=${PEGELBLICK_PACKAGE_DIR}
-    -P ${PROJECT_SOURCE_DIR}/cmake/MakeWindowsPackages.cmake
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${release_epoch}
+          ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -B ${PEGELBLICK_PACKAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PEGELBLICK_PACKAGE_DIR}/${CPACK_PACKAGE_FILE_NAME}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${PEGELBLICK_PACKAGE_DIR} ${CMAKE_COMMAND} -E tar xf ${CPACK_PACKAGE_FILE_NAME}.zip
   DEPENDS pegelblick
   COMMENT "Packaging the Windows installer and the portable zip"
   VERBATIM)

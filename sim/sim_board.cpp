@@ -31,6 +31,15 @@ constexpr int ERR_INVAL = -22;
 constexpr int BOARD_VENDOR = 0x16D0;
 constexpr int BOARD_PRODUCT = 0x0753;
 
+// What goes over the wire, named as the board's side knows it (written out
+// here, not taken from the board link, which this library tests).
+constexpr int VENDOR_IN = 0xC0;      // device-to-host, vendor, device
+constexpr int DESCRIPTOR_IN = 0x80;  // device-to-host, standard, device
+constexpr int REQ_ADC_INIT = 35;
+constexpr int REQ_ADC_READ = 15;
+constexpr int GET_DESCRIPTOR = 0x06;
+constexpr int STRING_DESCRIPTOR = 0x03;
+
 struct Reply {
     int result = 0;
     std::vector<unsigned char> bytes;
@@ -108,7 +117,7 @@ int addDevice(int bus, int vendorId, int productId, int iManufacturer) {
     r.descriptor.iManufacturer = static_cast<unsigned char>(iManufacturer);
     r.descriptor.bNumConfigurations = 1;
     device->bus = bus;
-    device->replies[35] = Reply{1, {0}};
+    device->replies[REQ_ADC_INIT] = Reply{1, {0}};
     world.devices.push_back(std::move(device));
     return static_cast<int>(world.devices.size()) - 1;
 }
@@ -201,7 +210,7 @@ int chaoticReply(int request, char* bytes, int size) {
             return copyReply(chaos.garbage(length), length, bytes, size);
         }
         default: {
-            const int value = request == 15 ? chaos.pick(1024, 65535) : chaos.pick(0, 65535);
+            const int value = request == REQ_ADC_READ ? chaos.pick(1024, 65535) : chaos.pick(0, 65535);
             return copyReply({static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>(value >> 8)},
                              std::min(2, size), bytes, size);
         }
@@ -267,21 +276,20 @@ SIM_EXPORT int usb_control_msg(usb_dev_handle* dev, int requesttype, int request
     if (!device.plugged) return ERR_NODEV;
     if (chaos.strikes()) return chaoticReply(request, bytes, size);
 
-    const bool standardIn = requesttype == 0x80;
-    if (standardIn && request == 6 && (value >> 8) == 3) {
+    if (requesttype == DESCRIPTOR_IN && request == GET_DESCRIPTOR && (value >> 8) == STRING_DESCRIPTOR) {
         if ((value & 0xFF) != 0) ++world.stringReads;
         if ((value & 0xFF) != 0 && device.stringMode == Device::STRING_ERROR) return device.stringError;
         const auto descriptor = stringDescriptor(device, value & 0xFF);
         const int count = std::min<int>(static_cast<int>(descriptor.size()), size);
         return copyReply(descriptor, count, bytes, size);
     }
-    if (requesttype == 0xC0 && request == 15 && !device.replies.count(15)) {
+    if (requesttype == VENDOR_IN && request == REQ_ADC_READ && !device.replies.count(REQ_ADC_READ)) {
         const int v = device.waveform ? demoWaveform() : device.adcValue;
         const std::vector<unsigned char> reply{static_cast<unsigned char>(v & 0xFF),
                                                static_cast<unsigned char>((v >> 8) & 0xFF)};
         return copyReply(reply, std::min(2, size), bytes, size);
     }
-    if (requesttype == 0xC0) {
+    if (requesttype == VENDOR_IN) {
         auto found = device.replies.find(request);
         if (found == device.replies.end()) return ERR_PIPE;
         return copyReply(found->second.bytes, found->second.result, bytes, size);
@@ -314,7 +322,8 @@ SIM_EXPORT int usb_get_string_simple(usb_dev_handle* dev, int index, char* buf, 
 }
 
 SIM_EXPORT int usb_get_string(usb_dev_handle* dev, int index, int langid, char* buf, size_t buflen) {
-    return usb_control_msg(dev, 0x80, 6, 0x300 + index, langid, buf, static_cast<int>(buflen), 1000);
+    return usb_control_msg(dev, DESCRIPTOR_IN, GET_DESCRIPTOR, (STRING_DESCRIPTOR << 8) + index, langid, buf,
+                           static_cast<int>(buflen), 1000);
 }
 
 SIM_EXPORT struct usb_device* usb_device(usb_dev_handle* dev) {
@@ -456,7 +465,7 @@ SIM_EXPORT void sim_set_adc_value(int number, int value) {
     if (Device* d = deviceAt(number)) {
         d->adcValue = value;
         d->waveform = false;
-        d->replies.erase(15);
+        d->replies.erase(REQ_ADC_READ);
     }
 }
 

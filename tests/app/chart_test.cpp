@@ -1,3 +1,4 @@
+#include "expected_window.h"
 #include "window_fixture.h"
 
 namespace {
@@ -6,7 +7,7 @@ const wxColour YELLOW(255, 255, 0);
 const wxColour RED(255, 0, 0);
 const wxColour BLACK(0, 0, 0);
 
-constexpr int LEFT = 20, TOP = 80, RIGHT = 263, BOTTOM = 219;
+constexpr int LEFT = CHART_LEFT, TOP = CHART_TOP, RIGHT = CHART_RIGHT, BOTTOM = CHART_BOTTOM;
 
 bool inField(int x, int y) {
     return x >= LEFT && x <= RIGHT && y >= TOP && y <= BOTTOM;

@@ -1,3 +1,4 @@
+#include "expected_window.h"
 #include "window_fixture.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(MainFrameTest, HasAFixedSizeOf300By330) {
 
 TEST_F(MainFrameTest, ControlsStayInsideTheWindowAndOffTheChartField) {
     const wxRect client(frame->GetClientSize());
-    const wxRect field(PlotRect.x, PlotRect.y, PlotRect.width, PlotRect.height);
+    const wxRect field(CHART_LEFT, CHART_TOP, CHART_WIDTH, CHART_HEIGHT);
     const wxWindow* controls[] = {frame->m_valueText, frame->m_voltRadio, frame->m_rawRadio, frame->m_startButton,
                                   frame->m_stopButton};
     for (const wxWindow* control : controls) {
@@ -85,8 +86,8 @@ TEST_F(MainFrameTest, ControlsStayInsideTheWindowAndOffTheChartField) {
     EXPECT_EQ(frame->m_startButton->GetSize(), wxSize(70, 25));
     // The screen agrees: every pixel of the field is the chart's black.
     const wxImage screen = screenOfClient(frame);
-    for (int y = PlotRect.y; y < int(PlotRect.y + PlotRect.height); ++y)
-        for (int x = PlotRect.x; x < int(PlotRect.x + PlotRect.width); ++x)
+    for (int y = CHART_TOP; y <= CHART_BOTTOM; ++y)
+        for (int x = CHART_LEFT; x <= CHART_RIGHT; ++x)
             ASSERT_EQ(pixel(screen, x, y), *wxBLACK) << "pixel " << x << "," << y;
 }
 
@@ -109,7 +110,7 @@ TEST_F(MainFrameTest, StartAndStopByClicksSwitchTheControlsAndKeepTheMode) {
 TEST_F(MainFrameTest, ClosingWhileSamplingStopsTheTimerAndReleasesTheBoard) {
     start();
     frame->m_timer->Start(100);
-    ASSERT_TRUE(waitUntil([&] { return statusText() == "Olimexino-Board gefunden !"; }));
+    ASSERT_TRUE(waitUntil([&] { return statusText() == FOUND; }));
 
     ASSERT_TRUE(frame->Close());
     EXPECT_FALSE(frame->m_timer->IsRunning());

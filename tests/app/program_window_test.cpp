@@ -19,16 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "expected_window.h"
 #include "module_folder.h"
 
 namespace {
 
-const std::string FOUND = "Olimexino-Board gefunden !";
-const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
-const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
-
 // The chart field in client coordinates, inclusive.
-constexpr int LEFT = 20, TOP = 80, RIGHT = 263, BOTTOM = 219;
+constexpr int LEFT = CHART_LEFT, TOP = CHART_TOP, RIGHT = CHART_RIGHT, BOTTOM = CHART_BOTTOM;
 
 // Polls until `done` holds; false after the time-out.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {

@@ -15,6 +15,7 @@
 
 #include "csv_reader.h"
 #include "recording_row.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -24,11 +25,9 @@ const std::string ROW = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
 class RecordingFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/recording-file-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(temporary.path().empty()) << "no temporary folder";
+        folder = temporary.path();
     }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     std::string write(const std::string& name, const std::string& text) {
         const std::string path = folder + "/" + name;
@@ -36,6 +35,7 @@ protected:
         return path;
     }
 
+    TemporaryFolder temporary{"recording-file-test"};
     std::string folder;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -107,15 +108,13 @@ private:
 class RecordingProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/recording-program-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(temporary.path().empty()) << "no temporary folder";
+        folder = temporary.path();
         path = folder + "/messung.csv";
         boardFile = folder + "/board";
         plug("1 512");
         setenv("SIM_BOARD_FILE", boardFile.c_str(), 1);
     }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     // "1 VALUE" plugs the board in reading VALUE, "0" pulls it.
     void plug(const std::string& state) {
@@ -139,6 +138,7 @@ protected:
         return records > 0 ? records - 1 : 0;
     }
 
+    TemporaryFolder temporary{"recording-program-test"};
     std::string folder, path, boardFile;
 };
 

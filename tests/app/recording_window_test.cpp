@@ -5,14 +5,15 @@
 #include <sys/resource.h>
 #include <wx/clipbrd.h>
 
-#include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "csv_reader.h"
 #include "german_locale.h"
 #include "recording_file.h"
+#include "temporary_folder.h"
 #include "window_fixture.h"
 
 namespace {
@@ -29,15 +30,10 @@ long millisecondsOfDay(const std::string& time) {
 class RecordingWindowTest : public WindowTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/recording-window-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(temporary.path().empty()) << "no temporary folder";
+        folder = temporary.path();
         path = folder + "/messung.csv";
         WindowTest::SetUp();
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     void beginRecording() {
@@ -106,12 +102,13 @@ protected:
         wxTheClipboard->Close();
     }
 
+    TemporaryFolder temporary{"recording-window-test"};
     std::string folder, path;
 };
 
 TEST_F(RecordingWindowTest, EveryTickWhileSamplingWritesOneRowWithItsState) {
-    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr) << "the German locale is missing";
+    std::optional<ScopedGermanLocale> german(std::in_place);  // until the rows are written
+    ASSERT_TRUE(german->switched()) << "the German locale is missing";
     beginRecording();
     tick();  // sampling off: nothing
     start();
@@ -131,7 +128,7 @@ TEST_F(RecordingWindowTest, EveryTickWhileSamplingWritesOneRowWithItsState) {
     sample(65535);  // the volts column shows volts in either unit
     stop();
     tick();
-    std::setlocale(LC_ALL, oldLocale.c_str());
+    german.reset();
 
     const std::vector<CsvRecord> written = rows();
     const std::vector<CsvRecord> expected = {

@@ -1,15 +1,11 @@
-#include <clocale>
 #include <string>
 #include <vector>
 
+#include "expected_window.h"
 #include "german_locale.h"
 #include "window_fixture.h"
 
 namespace {
-
-const std::string FOUND = "Olimexino-Board gefunden !";
-const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
-const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
 
 using SamplingTest = WindowTest;
 
@@ -76,8 +72,8 @@ TEST_F(SamplingTest, TheValueBoxShowsEachReadingInTheChosenUnitUnderAGermanLocal
         {true, 65535, "        65535"},
     };
     // A program that formats through the C locale would write a decimal comma here.
-    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr) << "the German locale is missing (tools/install-deps --test)";
+    const ScopedGermanLocale german;
+    ASSERT_TRUE(german.switched()) << "the German locale is missing (tools/install-deps --test)";
     for (const auto& c : cases) {
         stop();
         (c.raw ? frame->m_rawRadio : frame->m_voltRadio)->SetValue(true);
@@ -87,7 +83,6 @@ TEST_F(SamplingTest, TheValueBoxShowsEachReadingInTheChosenUnitUnderAGermanLocal
         EXPECT_EQ(valueFontSize(), 25) << c.value;
         EXPECT_EQ(statusText(), FOUND);
     }
-    std::setlocale(LC_ALL, oldLocale.c_str());
 }
 
 TEST_F(SamplingTest, ARunInRawModeKeepsTenBitSelected) {

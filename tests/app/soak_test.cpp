@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "expected_window.h"
 #include "open_descriptors.h"
 #include "value_text.h"
 #include "window_fixture.h"
@@ -39,9 +40,6 @@ constexpr int WARM_UP_TICKS = 5000;
 // build), while memory kept at 100 bytes per tick over 100,000 ticks fails.
 constexpr long RSS_GROWTH_LIMIT_KB = SOAK_RSS_GROWTH_LIMIT_MB * 1024L;
 
-const std::string FOUND = "Olimexino-Board gefunden !";
-const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
-const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
 const std::string CONNECTION_ERROR_LINE = "> Connection error!";
 
 int soakTicks() {
@@ -167,8 +165,7 @@ protected:
 
 bool insideField(int x, int y) {
     // The field and the column right of it, where the sweep line stands last.
-    return x >= int(PlotRect.x) && x <= int(PlotRect.x + PlotRect.width) && y >= int(PlotRect.y) &&
-           y < int(PlotRect.y + PlotRect.height);
+    return x >= CHART_LEFT && x <= CHART_RIGHT + 1 && y >= CHART_TOP && y <= CHART_BOTTOM;
 }
 
 int pixelsChangedOutsideField(const wxImage& before, const wxImage& after) {

@@ -3,6 +3,7 @@
 // of the table in CMakeLists.txt.
 #include <cstdlib>
 
+#include "expected_window.h"
 #include "window_fixture.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST_F(TextScaleTest, TheNotFoundMessageStandsWholeInTheValueBox) {
     start();
     sim.setPlugged(board, 0);
     tick();
-    ASSERT_EQ(valueText(), "          Olimexino-Board\n           nicht gefunden!");
+    ASSERT_EQ(valueText(), NOT_FOUND_MESSAGE);
     expectWholeInBox("not-found message");
     if (textScale() == 1.0) {
         EXPECT_EQ(valueFontSize(), 12);
@@ -83,7 +84,7 @@ TEST_F(TextScaleTest, TheNotFoundMessageStandsWholeInTheValueBox) {
 }
 
 TEST_F(TextScaleTest, TheChartFieldStaysClearOfEveryControl) {
-    const wxRect field(PlotRect.x, PlotRect.y, PlotRect.width, PlotRect.height);
+    const wxRect field(CHART_LEFT, CHART_TOP, CHART_WIDTH, CHART_HEIGHT);
     const wxWindow* controls[] = {frame->m_valueText, frame->m_voltRadio, frame->m_rawRadio, frame->m_startButton,
                                   frame->m_stopButton};
     for (const wxWindow* control : controls) {

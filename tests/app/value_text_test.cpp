@@ -14,17 +14,14 @@ namespace {
 class GermanLocale : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr)
-            << "the German locale is missing (tools/install-deps --test)";
+        ASSERT_TRUE(locale_.switched()) << "the German locale is missing (tools/install-deps --test)";
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 0.5);
         ASSERT_STREQ(probe, "0,5") << "the locale does not switch the decimal separator";
     }
-    void TearDown() override { std::setlocale(LC_ALL, old_.c_str()); }
 
 private:
-    std::string old_;
+    ScopedGermanLocale locale_;
 };
 
 struct TextCase {

@@ -6,12 +6,13 @@ set(WINE_DISPLAY ${PROJECT_SOURCE_DIR}/tools/wine-display)
 set(WINE_WINDOW_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix-windows)
 add_test(NAME wine_display_start COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} start)
 add_test(NAME wine_display_stop COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} stop)
-set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine_display TIMEOUT 120)
-set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine_display)
+set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine_display TIMEOUT 120 LABELS wine)
+set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine_display LABELS wine)
 
 function(pegelblick_add_wine_window_test name)
   add_test(NAME ${name} COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run ${ARGN})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_display RESOURCE_LOCK wine_display TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_display RESOURCE_LOCK wine_display TIMEOUT 300
+    LABELS wine)
 endfunction()
 
 # In-process: the window's own code, with the icon "icon" from the program's
@@ -34,7 +35,6 @@ add_executable(recording_windows_tests recording_windows_test.cpp)
 target_link_libraries(recording_windows_tests PRIVATE pegelblick_test_support)
 set_target_properties(recording_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROGRAM_UNDER_TEST_DIR})
 pegelblick_add_wine_window_test(recording_windows_tests $<TARGET_FILE:recording_windows_tests>)
-set_tests_properties(recording_windows_tests PROPERTIES LABELS window)
 
 # Copied on every build, so that neither test runs against an old copy.
 add_custom_target(window_test_files ALL
@@ -47,3 +47,4 @@ add_dependencies(window_test_files usbsim pegelblick window_tests program_window
 # The program needs nothing but Windows' own DLLs.
 add_test(NAME program_imports
   COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/check_windows_imports.sh $<TARGET_FILE:pegelblick>)
+set_tests_properties(program_imports PROPERTIES LABELS package)

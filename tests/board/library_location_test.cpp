@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "board_fixture.h"
+#include "dynamic_library.h"
 #include "module_folder.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(LibraryLocationTest, TheLibraryIsFoundInTheApplicationFolder) {
     sim.resetWithOneBoard();
     EXPECT_NE(connectBoard(), nullptr);
 
-    const HMODULE library = GetModuleHandleA(usbLibraryFileName());
+    const HMODULE library = GetModuleHandleA(platformUsbLibraryName());
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(moduleFolder(library), moduleFolder(nullptr));
     releaseBoard();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board_link.h"
+#include "dynamic_library.h"
 #include "module_folder.h"
 #include "usb_fallbacks.h"
 #include "usb_library.h"
@@ -18,7 +19,7 @@ bool fileExists(const std::string& path) {
 }
 
 TEST(LibraryNotBesideProgramTest, ALibraryOnlyInTheWorkingDirectoryIsNotLoaded) {
-    const std::string name = usbLibraryFileName();
+    const std::string name = platformUsbLibraryName();
     ASSERT_TRUE(fileExists(name)) << "the working directory holds " << name;
     ASSERT_FALSE(fileExists(moduleFolder(nullptr) + "\\" + name)) << "the program's folder must not hold it";
 

@@ -8,6 +8,7 @@
 
 #include "board_link.h"
 #include "device_lookup.h"
+#include "dynamic_library.h"
 #include "emulated_board.h"
 #include "mock_environment.h"
 #include "open_descriptors.h"
@@ -55,7 +56,7 @@ protected:
 };
 
 TEST_F(RealLibraryTest, TheBoardLinkBindsTheSystemsLibrary) {
-    const std::string path = loadedLibraryPath(usbLibraryFileName());
+    const std::string path = loadedLibraryPath(platformUsbLibraryName());
     EXPECT_TRUE(path.rfind("/usr/lib/", 0) == 0 || path.rfind("/lib/", 0) == 0) << path;
     EXPECT_EQ(path.find("/sim/"), std::string::npos) << path;
 }

@@ -29,8 +29,10 @@ using WindowState = std::map<std::string, std::string>;
 constexpr auto PATIENCE = std::chrono::seconds(30);  // a slow start under the sanitizers included
 
 // The program, started as a child with its window probed. It inherits this
-// process's environment except for the preload list, the library path and
-// the GTK modules, and gets `settings` ("NAME=value") on top.
+// process's environment except for the preload list, the library path, the
+// GTK modules and the D-Bus session (on a session bus the toolkit would start
+// an accessibility bus that outlives the test), and gets `settings`
+// ("NAME=value") on top.
 class ProgramRun {
 public:
     ProgramRun(const std::string& folder, const std::vector<std::string>& settings)
@@ -43,7 +45,8 @@ public:
         };
         environment.insert(environment.end(), settings.begin(), settings.end());
         const auto replaced = [&](const std::string& variable) {
-            for (const char* name : {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "GTK_MODULES="})
+            for (const char* name : {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "GTK_MODULES=", "DBUS_SESSION_BUS_ADDRESS=",
+                                     "AT_SPI_BUS_ADDRESS="})
                 if (variable.rfind(name, 0) == 0) return true;
             for (const std::string& setting : settings)
                 if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) return true;

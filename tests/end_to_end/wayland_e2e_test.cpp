@@ -15,14 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "expected_window.h"
 #include "program_run.h"
 #include "screenshot.h"
+#include "temporary_folder.h"
 
 namespace {
 
 const std::string SOCKET = "pegelblick-test";
 const Rgb BACKGROUND{0, 128, 0};  // the desktop's colour, set in weston.ini below
-constexpr int FIELD_X = 20, FIELD_Y = 80, FIELD_WIDTH = 244, FIELD_HEIGHT = 140;
+constexpr int FIELD_X = CHART_LEFT, FIELD_Y = CHART_TOP, FIELD_WIDTH = CHART_WIDTH, FIELD_HEIGHT = CHART_HEIGHT;
 constexpr int FRAME_WIDTH = 300, FRAME_HEIGHT = 330;
 
 // A headless weston with a plain desktop and no panel, allowed to take
@@ -143,19 +145,17 @@ Rect shifted(Rect rect, int dx, int dy) {
 class WaylandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/pegelblick-wayland-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        weston = std::make_unique<Weston>(folder_);
-        ASSERT_TRUE(weston->ready()) << "weston did not start; see " << folder_ << "/weston.log";
+        ASSERT_FALSE(folder_.path().empty()) << "no temporary folder";
+        weston = std::make_unique<Weston>(folder_.path());
+        ASSERT_TRUE(weston->ready()) << "weston did not start; see " << folder_.path() << "/weston.log";
     }
     void TearDown() override {
         program.reset();
         weston.reset();
-        if (!HasFailure()) std::system(("rm -rf " + folder_).c_str());
+        if (HasFailure()) folder_.keep();  // weston's log and the screenshots
     }
 
-    std::string folder_;
+    TemporaryFolder folder_{"pegelblick-wayland"};
     std::unique_ptr<Weston> weston;
     std::unique_ptr<ProgramRun> program;
 };
@@ -163,10 +163,10 @@ protected:
 TEST_F(WaylandTest, TheWholeWindowShowsAndSamplingReachesTheScreen) {
     std::vector<std::string> settings = weston->clientSettings();
     settings.push_back("LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR);
-    program = std::make_unique<ProgramRun>(folder_, settings);
+    program = std::make_unique<ProgramRun>(folder_.path(), settings);
     ASSERT_TRUE(program->started());
-    WindowState shown = program->waitFor({{"status", "Olimexino-Board gefunden !"}, {"enabled", "Start "}});
-    ASSERT_EQ(shown["status"], "Olimexino-Board gefunden !");
+    WindowState shown = program->waitFor({{"status", FOUND}, {"enabled", "Start "}});
+    ASSERT_EQ(shown["status"], FOUND);
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     // Stopped: the whole window, its chart field black throughout.

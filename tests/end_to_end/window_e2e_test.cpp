@@ -15,17 +15,22 @@
 #include <vector>
 
 #include "emulated_board.h"
+#include "expected_window.h"
 #include "mock_environment.h"
 #include "program_run.h"
 #include "screenshot.h"
+#include "temporary_folder.h"
 
 namespace {
 
 using Fault = EmulatedBoard::Fault;
 
-const std::string FOUND = "Olimexino-Board gefunden !";
-const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
-const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\\n           nicht gefunden!";
+// The value box's message as window_probe writes it, the line break as "\\n".
+std::string asProbed(const std::string& text) {
+    std::string probed;
+    for (char c : text) probed += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return probed;
+}
 
 std::string describe(const WindowState& state) {
     std::string text;
@@ -35,19 +40,13 @@ std::string describe(const WindowState& state) {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/pegelblick-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-    }
-    void TearDown() override {
-        program.reset();
-        std::system(("rm -rf " + folder_).c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(folder_.path().empty()) << "no temporary folder"; }
+    void TearDown() override { program.reset(); }
 
     ProgramRun& start() {
         // No library path: the program must find the system's libusb.
-        program = std::make_unique<ProgramRun>(folder_, std::vector<std::string>{"LD_PRELOAD=" + umockdevPreload()});
+        program =
+            std::make_unique<ProgramRun>(folder_.path(), std::vector<std::string>{"LD_PRELOAD=" + umockdevPreload()});
         EXPECT_TRUE(program->started());
         return *program;
     }
@@ -61,9 +60,9 @@ protected:
         }
     }
 
+    TemporaryFolder folder_{"pegelblick-e2e"};  // outlives the program, which writes there
     EmulatedBoard board;
     std::unique_ptr<ProgramRun> program;
-    std::string folder_;
 };
 
 struct ReadingCase {
@@ -107,7 +106,7 @@ TEST_F(ProgramTest, FollowsUnplugAndReplug) {
     run.command("click Start");
     expectShown({{"value", "      3.600V"}});
     ASSERT_TRUE(run.betweenTicks([&] { board.unplug(); }));
-    expectShown({{"status", NOT_FOUND}, {"value", NOT_FOUND_MESSAGE}});
+    expectShown({{"status", NOT_FOUND}, {"value", asProbed(NOT_FOUND_MESSAGE)}});
     ASSERT_TRUE(run.betweenTicks([&] { board.plugIn(); }));
     expectShown({{"status", FOUND}, {"value", "      3.600V"}});
     EXPECT_EQ(run.output(), "");
@@ -118,7 +117,7 @@ TEST_F(ProgramTest, WithoutAccessRightsTheBoardReadsAsNotFound) {
     board.setFault(Fault::AccessDenied);
     ProgramRun& run = start();
     run.command("click Start");
-    expectShown({{"status", NOT_FOUND}, {"value", NOT_FOUND_MESSAGE}});
+    expectShown({{"status", NOT_FOUND}, {"value", asProbed(NOT_FOUND_MESSAGE)}});
     board.setFault(Fault::None);  // the rights granted, the board is there
     board.setAdcValue(512);
     expectShown({{"status", FOUND}, {"value", "      1.802V"}});
@@ -163,12 +162,13 @@ Rect onScreen(WindowState& shown, const std::string& control) {
 // between the ticks. The board here is the simulated one, whose requests
 // take no time: the ticks themselves leave the toolkit no room otherwise.
 TEST_F(ProgramTest, AfterStartTheButtonsLookSwitchedWithinASecondWhileSampling) {
-    program = std::make_unique<ProgramRun>(folder_, std::vector<std::string>{"LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR});
+    program =
+        std::make_unique<ProgramRun>(folder_.path(), std::vector<std::string>{"LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR});
     ProgramRun& run = *program;
     expectShown({{"status", FOUND}, {"enabled", "Start "}});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto screen = [&](const char* name) {
-        const std::string xwd = folder_ + "/" + name + ".xwd";
+        const std::string xwd = folder_.path() + "/" + name + ".xwd";
         EXPECT_EQ(std::system(("env -u LD_PRELOAD xwd -root -silent -out '" + xwd + "'").c_str()), 0);
         return Screenshot::fromFile(xwd);
     };

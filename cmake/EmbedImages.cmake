@@ -1,6 +1,6 @@
 # Writes a C++ header holding the given PNG files as byte arrays, in the
 # order given, so the program carries its icon without any file beside it.
-# Usage: cmake -DOUTPUT=header -DINPUTS="a.png|b.png" -P embed_images.cmake
+# Usage: cmake -DOUTPUT=header -DINPUTS="a.png|b.png" -P EmbedImages.cmake
 set(text "// Generated from the icon PNGs at build time; do not edit.\n#pragma once\n\n#include <cstddef>\n\n")
 string(APPEND text "struct EmbeddedImage {\n    const unsigned char* data;\n    std::size_t size;\n};\n\n")
 set(entries "")

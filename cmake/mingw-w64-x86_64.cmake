@@ -27,4 +27,5 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 
 # Test programs (and GoogleTest's test discovery) run under wine, with a wine
 # prefix of the build folder's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
+get_filename_component(tools_dir ${CMAKE_CURRENT_LIST_DIR}/../tools ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${tools_dir}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)

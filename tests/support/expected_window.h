@@ -1,0 +1,21 @@
+// What the window shows, written out once for every test that looks at it:
+// the texts on screen and the place of the chart field. Literal values on
+// purpose, never taken from the program's own headers, so that a change
+// there shows up as a failing test.
+#pragma once
+
+#include <string>
+
+// The status bar's two texts and the value box's message with no board.
+inline const std::string FOUND = "Olimexino-Board gefunden !";
+inline const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
+inline const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
+
+// The chart field in client-area pixels, edges inclusive: columns 20..263,
+// rows 80..219. The column right of it holds the sweep line at a wrap.
+constexpr int CHART_LEFT = 20;
+constexpr int CHART_TOP = 80;
+constexpr int CHART_RIGHT = 263;
+constexpr int CHART_BOTTOM = 219;
+constexpr int CHART_WIDTH = CHART_RIGHT - CHART_LEFT + 1;   // 244
+constexpr int CHART_HEIGHT = CHART_BOTTOM - CHART_TOP + 1;  // 140
