@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "accessibility.h"
 #include "app_icon.h"
 #include "board_link.h"
 #include "chart_geometry.h"
 #include "fitting_font.h"
+#include "keyboard.h"
 #include "value_text.h"
 
 namespace {
@@ -163,6 +165,11 @@ MyFrame::MyFrame(const wxString& title)
 #endif
     m_voltRadio->SetValue(true);
 
+    // Invisible until used: names for screen readers, keyboard shortcuts.
+    exposeStatusBar(*m_statusBar);
+    setAccessibleName(*m_valueText, VALUE_BOX_ACCESSIBLE_NAME);
+    closeOnCtrlWOrQ(*this);
+
     InitChart();
 
     m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
@@ -179,6 +186,7 @@ void MyFrame::OnStart(wxCommandEvent&) {
     m_stopButton->Enable();
     m_voltRadio->Disable();
     m_rawRadio->Disable();
+    passFocus(*m_startButton, *m_stopButton);
 }
 
 void MyFrame::OnStop(wxCommandEvent&) {
@@ -186,6 +194,7 @@ void MyFrame::OnStop(wxCommandEvent&) {
     m_stopButton->Disable();
     m_voltRadio->Enable();
     m_rawRadio->Enable();
+    passFocus(*m_stopButton, *m_startButton);
 }
 
 void MyFrame::OnClose(wxCloseEvent&) {
