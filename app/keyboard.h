@@ -4,6 +4,12 @@
 
 #include <wx/wx.h>
 
+// Lets Tab, Shift+Tab and the arrow keys move the focus among the frame's
+// controls on Windows, where the toolkit does so only for a window that asks
+// for it (and that manages the navigation itself, see MyFrameBase). GTK
+// navigates among any window's controls by itself.
+void navigateAmongControls(wxFrame& frame);
+
 // Ctrl+W and Ctrl+Q close the window the way its close button does: through
 // the window's close event.
 void closeOnCtrlWOrQ(wxFrame& frame);

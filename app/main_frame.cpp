@@ -134,8 +134,8 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
 wxEND_EVENT_TABLE();
 // clang-format on
 
-MyFrame::MyFrame(const wxString& title)
-    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame") {
+MyFrame::MyFrame(const wxString& title) {
+    Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
     SetIcons(appIconBundle());
 
     m_timer = new wxTimer(this, ID_TIMER);
@@ -208,6 +208,7 @@ MyFrame::MyFrame(const wxString& title)
     exposeStatusBar(*m_statusBar);
     setAccessibleName(*m_valueText, VALUE_BOX_ACCESSIBLE_NAME);
     closeOnCtrlWOrQ(*this);
+    navigateAmongControls(*this);
 
     InitChart();
 

@@ -4,7 +4,21 @@
 
 #include <wx/wx.h>
 
+#ifdef __WXMSW__
+#include <wx/containr.h>
+#endif
+
 constexpr int SAMPLING_PERIOD_MS = 100;
+
+// wxMSW moves the focus with Tab and the arrow keys only among the children
+// of a window that manages that navigation itself (a panel, or a window made
+// so here); the controls stand directly on the frame. GTK navigates among
+// the children of any window by itself.
+#ifdef __WXMSW__
+using MyFrameBase = wxNavigationEnabled<wxFrame>;
+#else
+using MyFrameBase = wxFrame;
+#endif
 
 enum {
     ID_TIMER = 10,
@@ -12,7 +26,7 @@ enum {
     ID_STOP = 30,
 };
 
-class MyFrame : public wxFrame {
+class MyFrame : public MyFrameBase {
 public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;
