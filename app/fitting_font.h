@@ -12,3 +12,23 @@ wxFont largestFittingFont(wxFont font, Fits fits) {
     while (!fits(font) && font.GetPointSize() > SMALLEST_FITTING_POINT_SIZE) font.SetPointSize(font.GetPointSize() - 1);
     return font;
 }
+
+// The floor above counts points, and a point grows with the user's text
+// scale: at twice the scale six points are as large on the screen as twelve,
+// and a text that must fit a fixed field may need fewer. Below this line
+// height in pixels (that of six points at the standard scale and 96 dpi) a
+// text is no longer readable at any scale.
+constexpr int SMALLEST_READABLE_LINE_HEIGHT = 9;
+
+// The largest font, from `font` down one point at a time, for which `fits`
+// holds, going no smaller than a readable `lineHeight` (in pixels).
+template <typename Fits, typename LineHeight>
+wxFont largestReadableFittingFont(wxFont font, Fits fits, LineHeight lineHeight) {
+    while (!fits(font) && font.GetPointSize() > 1) {
+        wxFont smaller = font;
+        smaller.SetPointSize(font.GetPointSize() - 1);
+        if (lineHeight(smaller) < SMALLEST_READABLE_LINE_HEIGHT) break;
+        font = smaller;
+    }
+    return font;
+}

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "accessibility.h"
 #include "app_icon.h"
 #include "board_link.h"
 #include "chart_geometry.h"
 #include "fitting_font.h"
+#include "keyboard.h"
 #include "toolkit_quirks.h"
 #include "value_text.h"
 
@@ -23,6 +25,10 @@ const wxSize BUTTON_SIZE(70, 25);
 // The generic status bar keeps this much room each side of its text, and
 // draws its size grip, as wide as the bar is high, over the field's end.
 constexpr int STATUS_TEXT_MARGIN = 4;
+
+// A button's edge, and the least room between its label and its sides.
+constexpr int BUTTON_EDGE = 1;
+constexpr int BUTTON_LABEL_MARGIN = 4;
 
 // A one-row, two-column grid holding a pair of controls side by side.
 wxGridSizer* newControlRow() {
@@ -43,19 +49,53 @@ void keepRadioRowAboveChart(wxFrame& frame, wxRadioButton& volt, wxRadioButton& 
     });
 }
 
-// Likewise the status bar, which would cut the longer status text short.
+// The height of a line of text in `window` at `font`, in pixels.
+int lineHeight(const wxWindow& window, const wxFont& font) {
+    int height = 0;
+    window.GetTextExtent("Mg", nullptr, &height, nullptr, nullptr, &font);
+    return height;
+}
+
+// Likewise the status bar, which would cut the longer status text short. It
+// stays as high as its first font made it, and its size grip, as wide as the
+// bar is high, takes that much more of the field; at a large text scale the
+// text then needs a font smaller than six points.
 void keepStatusTextsWhole(wxStatusBar& statusBar) {
     wxRect field;
     statusBar.GetFieldRect(0, field);
-    statusBar.SetFont(largestFittingFont(statusBar.GetFont(), [&](const wxFont& font) {
-        int width = 0;
-        for (const char* text : {STATUS_BOARD_FOUND, STATUS_BOARD_NOT_FOUND}) {
-            int textWidth = 0;
-            statusBar.GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
-            width = std::max(width, textWidth);
-        }
-        return width <= field.width - field.height - 2 * STATUS_TEXT_MARGIN;
-    }));
+    const int room = field.width - field.height - 2 * STATUS_TEXT_MARGIN;
+    statusBar.SetFont(largestReadableFittingFont(
+        statusBar.GetFont(),
+        [&](const wxFont& font) {
+            for (const char* text : {STATUS_BOARD_FOUND, STATUS_BOARD_NOT_FOUND}) {
+                int width = 0;
+                statusBar.GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
+                if (width > room) return false;
+            }
+            return true;
+        },
+        [&](const wxFont& font) { return lineHeight(statusBar, font); }));
+}
+
+// And the Start and Stop buttons, whose labels would run over their edges:
+// both labels get the largest font at which each stands inside its button,
+// clear of the edge, with room at the sides.
+void keepButtonLabelsInside(wxButton& start, wxButton& stop) {
+    const wxFont font = largestReadableFittingFont(
+        start.GetFont(),
+        [&](const wxFont& candidate) {
+            for (const wxButton* button : {&start, &stop}) {
+                int width = 0, height = 0;
+                button->GetTextExtent(button->GetLabel(), &width, &height, nullptr, nullptr, &candidate);
+                const wxSize size = button->GetSize();
+                if (width > size.x - 2 * BUTTON_LABEL_MARGIN || height > size.y - 2 * BUTTON_EDGE) return false;
+            }
+            return true;
+        },
+        [&](const wxFont& candidate) { return lineHeight(start, candidate); });
+    if (font == start.GetFont()) return;
+    start.SetFont(font);
+    stop.SetFont(font);
 }
 
 }  // namespace
@@ -70,8 +110,8 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
 wxEND_EVENT_TABLE();
 // clang-format on
 
-MyFrame::MyFrame(const wxString& title)
-    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame") {
+MyFrame::MyFrame(const wxString& title) {
+    Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
     SetIcons(appIconBundle());
 
     m_timer = new wxTimer(this, ID_TIMER);
@@ -118,12 +158,19 @@ MyFrame::MyFrame(const wxString& title)
     Layout();
     keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio);
     keepStatusTextsWhole(*m_statusBar);
+    keepButtonLabelsInside(*m_startButton, *m_stopButton);
     Centre(wxBOTH);
     keepClientAreaWhole(*this, wxSize(FRAME_WIDTH, FRAME_HEIGHT));
 
     matchRadioButtonsToWindow(*m_voltRadio, *m_rawRadio);
     m_valueText->Disable();
     m_voltRadio->SetValue(true);
+
+    // Invisible until used: names for screen readers, keyboard shortcuts.
+    exposeStatusBar(*m_statusBar);
+    setAccessibleName(*m_valueText, VALUE_BOX_ACCESSIBLE_NAME);
+    closeOnCtrlWOrQ(*this);
+    navigateAmongControls(*this);
 
     InitChart();
     InitRecording();
@@ -142,6 +189,7 @@ void MyFrame::OnStart(wxCommandEvent&) {
     m_stopButton->Enable();
     m_voltRadio->Disable();
     m_rawRadio->Disable();
+    passFocus(*m_startButton, *m_stopButton);
 }
 
 void MyFrame::OnStop(wxCommandEvent&) {
@@ -149,6 +197,7 @@ void MyFrame::OnStop(wxCommandEvent&) {
     m_stopButton->Disable();
     m_voltRadio->Enable();
     m_rawRadio->Enable();
+    passFocus(*m_stopButton, *m_startButton);
 }
 
 void MyFrame::OnClose(wxCloseEvent&) {

@@ -9,7 +9,21 @@
 #include "recording_file.h"
 #include "recording_row.h"
 
+#ifdef __WXMSW__
+#include <wx/containr.h>
+#endif
+
 constexpr int SAMPLING_PERIOD_MS = 100;
+
+// wxMSW moves the focus with Tab and the arrow keys only among the children
+// of a window that manages that navigation itself (a panel, or a window made
+// so here); the controls stand directly on the frame. GTK navigates among
+// the children of any window by itself.
+#ifdef __WXMSW__
+using MyFrameBase = wxNavigationEnabled<wxFrame>;
+#else
+using MyFrameBase = wxFrame;
+#endif
 
 enum {
     ID_TIMER = 10,
@@ -24,7 +38,7 @@ enum {
     ID_COPY_VALUE = 43,
 };
 
-class MyFrame : public wxFrame {
+class MyFrame : public MyFrameBase {
 public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;

@@ -1,5 +1,6 @@
 // The sampling cycle: every tick looks for the board, shows its presence in
 // the status bar and, while sampling is on, reads, shows and plots one value.
+#include "accessibility.h"
 #include "board_link.h"
 #include "main_frame.h"
 #include "value_box.h"
@@ -28,7 +29,7 @@ void MyFrame::OnTimer(wxTimerEvent&) {
             RecordTick(ReadingState::noBoard, 0, 0.0f, std::chrono::system_clock::now());
             showBoardNotFound(*m_valueText);
         }
-        m_statusBar->SetStatusText(STATUS_BOARD_NOT_FOUND);
+        showStatus(*m_statusBar, STATUS_BOARD_NOT_FOUND);
         return;
     }
 
@@ -43,5 +44,5 @@ void MyFrame::OnTimer(wxTimerEvent&) {
         PlotSample();
         RefreshChart();
     }
-    m_statusBar->SetStatusText(STATUS_BOARD_FOUND);
+    showStatus(*m_statusBar, STATUS_BOARD_FOUND);
 }

@@ -39,28 +39,34 @@ int fittingPointSize(const wxTextCtrl& valueText, const wxString& text, int poin
     return fitted[key] = font.GetPointSize();
 }
 
-void setFittingFont(wxTextCtrl& valueText, const wxString& text, int pointSize) {
-    valueText.SetFont(valueBoxFont(fittingPointSize(valueText, text, pointSize)));
+// Puts `text` into the box at its fitting font, touching the box only where
+// it shows something else: every change of the box's text reaches a screen
+// reader as a deletion and an insertion, and a reading that stays the same
+// from one tick to the next must not be announced anew ten times a second.
+void showInBox(wxTextCtrl& valueText, const wxString& text, int pointSize, const wxString& sizingText) {
+    const wxFont font = valueBoxFont(fittingPointSize(valueText, sizingText, pointSize));
+    if (valueText.GetFont() != font) {
+        valueText.SetValue("");
+        valueText.SetFont(font);
+    }
+    if (valueText.GetValue() != text) valueText.SetValue(text);
 }
 
 }  // namespace
 
 void showBoardNotFound(wxTextCtrl& valueText) {
-    valueText.SetValue("");
-    setFittingFont(valueText, VALUE_BOARD_NOT_FOUND, MESSAGE_POINT_SIZE);
-    valueText.SetValue(VALUE_BOARD_NOT_FOUND);
+    showInBox(valueText, VALUE_BOARD_NOT_FOUND, MESSAGE_POINT_SIZE, VALUE_BOARD_NOT_FOUND);
 }
 
 void showReading(wxTextCtrl& valueText, wxRadioButton& voltRadio, wxRadioButton& rawRadio, float level) {
-    valueText.SetValue("");
-    // Both units' texts are one line: either one sizes the font.
-    setFittingFont(valueText, voltText(level), VALUE_POINT_SIZE);
     if (rawRadio.GetValue()) voltRadio.SetValue(false);
+    // Both units' texts are one line: either one sizes the font.
+    const wxString sizingText = voltText(level);
     if (voltRadio.GetValue()) {
-        valueText.SetValue(voltText(level));
+        showInBox(valueText, voltText(level), VALUE_POINT_SIZE, sizingText);
         rawRadio.SetValue(false);
     } else {
-        valueText.SetValue(rawText(level));
+        showInBox(valueText, rawText(level), VALUE_POINT_SIZE, sizingText);
         rawRadio.SetValue(true);
     }
 }

@@ -3,6 +3,10 @@
 
 #include <wx/wx.h>
 
+// Both show their text only where the box shows something else (in text or
+// font), so that an unchanged reading or message reaches no screen reader as
+// a change.
+//
 // The two-line not-found message in the smaller font. Each text goes in at
 // its own point size, or at the largest smaller one at which it stands whole
 // in the box where the user's text scale or default font would make it

@@ -5,6 +5,9 @@
 
 #include "expected_window.h"
 #include "window_fixture.h"
+#ifdef __WXGTK__
+#include "x_screen.h"
+#endif
 
 namespace {
 
@@ -100,15 +103,108 @@ TEST_F(TextScaleTest, TheChartFieldStaysClearOfEveryControl) {
             ASSERT_EQ(pixel(screen, x, y), *wxBLACK) << "pixel " << x << "," << y;
 }
 
+// What the screen shows of a whole window, the parts outside a client area included.
+wxImage screenOfWindow(wxWindow* window) {
+#ifdef __WXGTK__
+    return xScreenshot(window->GetScreenRect());
+#else
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC copy(shot);
+        copy.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    return shot.ConvertToImage();
+#endif
+}
+
+// The same of the client area alone.
+wxImage screenOfClientArea(wxWindow* window) {
+    const wxRect client(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+#ifdef __WXGTK__
+    return xScreenshot(client);
+#else
+    return screenOfClient(window);
+#endif
+}
+
+// Dark pixels: text, whether enabled (near black) or greyed; not the
+// light grey of a button's edge or the window's background.
+bool isInk(const wxColour& c) {
+    return c.Red() + c.Green() + c.Blue() < 3 * 160;
+}
+
+Ink inkIn(const wxImage& image, const wxRect& area) {
+    Ink ink;
+    const wxRect inside = area.Intersect(wxRect(image.GetSize()));
+    for (int y = inside.y; y <= inside.GetBottom(); ++y)
+        for (int x = inside.x; x <= inside.GetRight(); ++x) {
+            if (!isInk(pixel(image, x, y))) continue;
+            if (ink.pixels++ == 0) ink.top = y, ink.left = x, ink.right = x;
+            ink.bottom = y;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+        }
+    return ink;
+}
+
 // The generic status bar shortens a text that does not fit its field with an
-// ellipsis when it draws it.
-TEST_F(TextScaleTest, TheStatusTextStandsWholeUpToAQuarterLarger) {
-    if (textScale() > 1.25) GTEST_SKIP() << "longer than the status bar at this scale";
-    for (bool plugged : {true, false}) {
+// ellipsis when it draws it: the drawn text is then narrower than the whole
+// text would be, and it ends just before the size grip.
+TEST_F(TextScaleTest, TheStatusTextStandsWholeInTheStatusBar) {
+    int statusBarPaints = 0;
+    frame->m_statusBar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++statusBarPaints;
+        event.Skip();
+    });
+    for (bool plugged : {false, true}) {
         sim.setPlugged(board, plugged);
-        tick();
+        // One tick from the timer, as in the running program: the status
+        // bar's repaint of a tick called from the test may not reach the screen.
+        const int paints = statusBarPaints;
+        frame->m_timer->StartOnce(1);
+        ASSERT_TRUE(waitUntil([&] { return statusBarPaints > paints; })) << "the status bar was not repainted";
+        spin(200);
+        const std::string text = statusText();
+        SCOPED_TRACE(text + " at text scale " + std::to_string(textScale()) + ", " +
+                     std::to_string(frame->m_statusBar->GetFont().GetPointSize()) + " points");
+        EXPECT_FALSE(frame->m_statusBar->GetField(0).IsEllipsized());
+
+        wxRect field;
+        frame->m_statusBar->GetFieldRect(0, field);
+        const int gripStart = field.GetRight() - field.height;
+        const Ink ink = inkIn(screenOfWindow(frame->m_statusBar), field);
+        int wholeWidth = 0;
+        frame->m_statusBar->GetTextExtent(text, &wholeWidth, nullptr);
+        ASSERT_GT(ink.pixels, 50) << "no text drawn in the status bar";
+        EXPECT_LT(ink.right, gripStart) << "the text runs into the size grip";
+        // The glyphs' ink is a little narrower than the text's advance.
+        EXPECT_NEAR(ink.right - ink.left + 1, wholeWidth, 6) << "drawn narrower or wider than the whole text";
+    }
+}
+
+// Each button's label lies inside the button, clear of its edge; looked for
+// in a band around the button, where an overflowing label would show.
+TEST_F(TextScaleTest, StartAndStopLabelsStayInsideTheirButtons) {
+    for (bool running : {false, true}) {
+        if (running) start();
         shown();
-        EXPECT_FALSE(frame->m_statusBar->GetField(0).IsEllipsized()) << statusText();
+        const wxImage screen = screenOfClientArea(frame);
+        for (const wxButton* button : {frame->m_startButton, frame->m_stopButton}) {
+            const wxRect rect = button->GetRect();
+            SCOPED_TRACE(button->GetLabel().ToStdString() + (button->IsEnabled() ? " enabled" : " disabled") +
+                         " at text scale " + std::to_string(textScale()) + ", " +
+                         std::to_string(button->GetFont().GetPointSize()) + " points");
+            EXPECT_EQ(rect.GetSize(), wxSize(70, 25));
+            const Ink inside = inkIn(screen, wxRect(rect).Deflate(1));
+            const Ink around = inkIn(screen, wxRect(rect).Inflate(14, 8));
+            EXPECT_GT(inside.pixels, 20) << "no label drawn";
+            EXPECT_EQ(around.pixels, inside.pixels)
+                << "label ink outside the button: columns " << around.left << ".." << around.right << ", rows "
+                << around.top << ".." << around.bottom << "; button " << rect.x << ".." << rect.GetRight() << ", "
+                << rect.y << ".." << rect.GetBottom();
+        }
     }
 }
 

@@ -18,7 +18,7 @@ endfunction()
 # In-process: the window's own code, with the icon "icon" from the program's
 # resources and libusb0.dll beside the test program, where Windows looks for it.
 target_sources(window_tests PRIVATE $<TARGET_OBJECTS:pegelblick_resources>)
-foreach(group MainFrameTest SamplingTest ChartTest)
+foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest)
   pegelblick_add_wine_window_test(window_tests.${group} $<TARGET_FILE:window_tests> --gtest_filter=${group}.*)
 endforeach()
 

@@ -1,0 +1,20 @@
+// Keyboard use of the window beyond what the toolkit brings: moving between
+// the controls and pressing the focused button are the toolkit's own.
+#pragma once
+
+#include <wx/wx.h>
+
+// Lets Tab, Shift+Tab and the arrow keys move the focus among the frame's
+// controls on Windows, where the toolkit does so only for a window that asks
+// for it (and that manages the navigation itself, see MyFrameBase). GTK
+// navigates among any window's controls by itself.
+void navigateAmongControls(wxFrame& frame);
+
+// Ctrl+W and Ctrl+Q close the window the way its close button does: through
+// the window's close event.
+void closeOnCtrlWOrQ(wxFrame& frame);
+
+// Hands the keyboard focus on to `next` after `pressed` disabled itself, so
+// that a keyboard user lands on the button that undoes the press (Start to
+// Stop and back) instead of on no control at all.
+void passFocus(wxButton& pressed, wxButton& next);

@@ -1,0 +1,316 @@
+// The unchanged program as a screen reader meets it: a private D-Bus session
+// bus with the accessibility bus on it, the program started on the test's
+// display against the simulated board, and its window read over AT-SPI.
+#pragma once
+
+#include <atspi/atspi.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// Runs `command` (searched on the PATH) and gives its standard output; empty
+// if it fails.
+inline std::string outputOf(std::vector<std::string> command) {
+    int out[2];
+    if (pipe(out) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return text;
+}
+
+// A D-Bus session bus of the test's own. The accessibility bus launcher, the
+// accessibility bus and its registry are started by D-Bus activation from
+// it, as in a desktop session, and stay in its process group, which the
+// destructor ends as a whole.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        char program[] = "dbus-daemon", session[] = "--session", nofork[] = "--nofork", print[] = "--print-address=1";
+        char* argv[] = {program, session, nofork, print, nullptr};
+        if (posix_spawnp(&pid_, program, &actions, &attributes, argv, environ) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char c;
+        while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+        ::close(out[0]);
+        if (pid_ <= 0 || address_.empty()) throw std::runtime_error("dbus-daemon did not start");
+        // The program and libatspi in this process find the bus here.
+        setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    }
+
+    ~PrivateSessionBus() {
+        end();
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // Ends every process of the bus's group; true if none is left.
+    bool end() {
+        if (pid_ <= 0) return true;
+        kill(-pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        for (int i = 0; i < 250 && anyLeft(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (anyLeft()) kill(-pid_, SIGKILL);
+        const bool clean = !anyLeft();
+        pid_ = -1;
+        return clean;
+    }
+
+    // How many processes run in the bus's group: the daemon and what it started.
+    int processes() const {
+        int count = 0;
+        for (const std::string& line : lines(outputOf({"ps", "-o", "pgid=", "-e"})))
+            if (std::atoi(line.c_str()) == pid_) ++count;
+        return count;
+    }
+
+private:
+    bool anyLeft() const { return kill(-pid_, 0) == 0; }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            result.push_back(text.substr(start, end - start));
+        return result;
+    }
+
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+// The simulated board as the program's library sees it, driven through the
+// file the library reads on every scan.
+class BoardFile {
+public:
+    explicit BoardFile(const std::string& path) : path_(path) { plugIn(512); }
+    ~BoardFile() { std::remove(path_.c_str()); }
+    void plugIn(int value) { write("1 " + std::to_string(value)); }
+    void unplug() { write("0"); }
+    const std::string& path() const { return path_; }
+
+private:
+    void write(const std::string& text) {
+        // Written aside and renamed, so that a scan never reads half a file.
+        const std::string aside = path_ + ".new";
+        std::ofstream(aside) << text << "\n";
+        std::rename(aside.c_str(), path_.c_str());
+    }
+    std::string path_;
+};
+
+// The program binary as a child process, on the test's display and the
+// private bus, against the simulated board.
+class ProgramProcess {
+public:
+    explicit ProgramProcess(const std::string& boardFile) {
+        std::vector<std::string> environment = {"LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR, "SIM_BOARD_FILE=" + boardFile};
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string variable = *entry;
+            if (variable.rfind("LD_LIBRARY_PATH=", 0) != 0 && variable.rfind("SIM_BOARD_FILE=", 0) != 0 &&
+                variable.rfind("NO_AT_BRIDGE=", 0) != 0)
+                environment.push_back(variable);
+        }
+        std::vector<char*> envp;
+        for (auto& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        char program[] = PEGELBLICK_PROGRAM;
+        char* argv[] = {program, nullptr};
+        if (posix_spawn(&pid_, program, nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    }
+
+    ~ProgramProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // The exit status once the program has ended within `seconds`; -1 if it still runs.
+    int exitStatus(int seconds = 30) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+// Lets libatspi deliver what has arrived, for `ms` milliseconds.
+inline void pumpEvents(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+// Pumps events until `done` holds; false after the time-out.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pumpEvents(20);
+    }
+    return true;
+}
+
+// Small owning wrappers over libatspi's reference-counted objects and strings.
+struct Accessible {
+    AtspiAccessible* object = nullptr;
+    Accessible() = default;
+    explicit Accessible(AtspiAccessible* o) : object(o) {}
+    Accessible(const Accessible& other)
+        : object(other.object ? static_cast<AtspiAccessible*>(g_object_ref(other.object)) : nullptr) {}
+    Accessible& operator=(Accessible other) {
+        std::swap(object, other.object);
+        return *this;
+    }
+    ~Accessible() {
+        if (object) g_object_unref(object);
+    }
+    explicit operator bool() const { return object != nullptr; }
+
+    // Names and states are read afresh, not from libatspi's cache. (Switching
+    // the cache off instead makes libatspi call the program from inside its
+    // own event handling, where it deadlocks.)
+    std::string name() const {
+        atspi_accessible_clear_cache(object);
+        return taken(atspi_accessible_get_name(object, nullptr));
+    }
+    AtspiRole role() const { return atspi_accessible_get_role(object, nullptr); }
+    int childCount() const { return atspi_accessible_get_child_count(object, nullptr); }
+    Accessible child(int i) const { return Accessible(atspi_accessible_get_child_at_index(object, i, nullptr)); }
+    bool has(AtspiStateType state) const {
+        atspi_accessible_clear_cache(object);
+        AtspiStateSet* states = atspi_accessible_get_state_set(object);
+        const bool result = states && atspi_state_set_contains(states, state);
+        if (states) g_object_unref(states);
+        return result;
+    }
+    // The first object in this one's subtree (itself included) for which `match` holds.
+    Accessible find(const std::function<bool(const Accessible&)>& match) const {
+        if (match(*this)) return *this;
+        for (int i = 0, n = childCount(); i < n; ++i)
+            if (Accessible found = child(i).find(match)) return found;
+        return Accessible();
+    }
+    Accessible findRole(AtspiRole wanted, const std::string& withName = "") const {
+        return find(
+            [&](const Accessible& a) { return a.role() == wanted && (withName.empty() || a.name() == withName); });
+    }
+
+    static std::string taken(gchar* text) {
+        std::string result = text ? text : "";
+        g_free(text);
+        return result;
+    }
+};
+
+// The application object the program registered with the accessibility bus.
+inline Accessible applicationOf(pid_t pid) {
+    Accessible desktop(atspi_get_desktop(0));
+    for (int i = 0, n = desktop.childCount(); i < n; ++i) {
+        Accessible application = desktop.child(i);
+        if (application && atspi_accessible_get_process_id(application.object, nullptr) == static_cast<guint>(pid))
+            return application;
+    }
+    return Accessible();
+}
+
+// The applications on the accessibility bus, for failure messages.
+inline std::string applicationsShown() {
+    std::string list;
+    Accessible desktop(atspi_get_desktop(0));
+    for (int i = 0, n = desktop.childCount(); i < n; ++i) {
+        Accessible application = desktop.child(i);
+        if (!application) continue;
+        list += "'" + application.name() + "' (process " +
+                std::to_string(atspi_accessible_get_process_id(application.object, nullptr)) + ") ";
+    }
+    return list.empty() ? "none" : list;
+}
+
+// The events of one kind that arrive while it is registered, each as the
+// role of its source, its kind and its text (the new name, the inserted or
+// deleted text).
+class EventRecorder {
+public:
+    struct Event {
+        AtspiRole sourceRole;
+        std::string type, text;
+    };
+
+    explicit EventRecorder(const char* kind) : kind_(kind) {
+        listener_ = atspi_event_listener_new(&EventRecorder::received, this, nullptr);
+        registered_ = atspi_event_listener_register(listener_, kind, nullptr);
+    }
+    ~EventRecorder() {
+        atspi_event_listener_deregister(listener_, kind_.c_str(), nullptr);
+        g_object_unref(listener_);
+    }
+    bool registered() const { return registered_; }
+
+    std::vector<Event> events;
+
+private:
+    static void received(AtspiEvent* event, void* self) {
+        Event recorded{atspi_accessible_get_role(event->source, nullptr), event->type ? event->type : "", ""};
+        if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
+            recorded.text = g_value_get_string(&event->any_data);
+        static_cast<EventRecorder*>(self)->events.push_back(recorded);
+        g_boxed_free(atspi_event_get_type(), event);
+    }
+
+    std::string kind_;
+    AtspiEventListener* listener_ = nullptr;
+    bool registered_ = false;
+};

@@ -1,0 +1,217 @@
+// The unchanged program as a screen-reader user meets it: read over AT-SPI
+// on a private session bus, operated with real key presses (xdotool), against
+// the simulated board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "accessibility_session.h"
+
+namespace {
+
+const std::string FOUND = "Olimexino-Board gefunden !";
+const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
+
+std::string roleName(AtspiRole role) {
+    return Accessible::taken(atspi_role_get_name(role));
+}
+
+// CTest runs each test in a process of its own, and so on a bus of its own:
+// libatspi reaches one accessibility bus per process.
+class AccessibilityTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        bus = new PrivateSessionBus;
+        atspiReady = atspi_init() == 0;
+    }
+
+    static void TearDownTestSuite() {
+        atspi_exit();
+        // Every process the bus started (launcher, accessibility bus, registry) ends with it.
+        EXPECT_TRUE(bus->end()) << "processes of the private bus were left running";
+        delete bus;
+        bus = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(atspiReady) << "libatspi did not reach the accessibility bus";
+        char folder[] = "/tmp/pegelblick-a11y-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        board = std::make_unique<BoardFile>(folder_ + "/board");
+        program = std::make_unique<ProgramProcess>(board->path());
+        ASSERT_GT(program->pid(), 0);
+        ASSERT_TRUE(pumpUntil([&] { return bool(window = frameOf(applicationOf(program->pid()))); }))
+            << "the program's window never showed up on the accessibility bus; applications: " << applicationsShown();
+        statusBar = window.findRole(ATSPI_ROLE_STATUS_BAR);
+        ASSERT_TRUE(statusBar) << "no status bar among the window's accessible objects";
+    }
+
+    void TearDown() override {
+        program.reset();
+        board.reset();
+        std::system(("rm -rf " + folder_).c_str());
+    }
+
+    static Accessible frameOf(const Accessible& application) {
+        if (!application) return Accessible();
+        return application.findRole(ATSPI_ROLE_FRAME, "Pegelblick");
+    }
+
+    Accessible button(const std::string& label) const { return window.findRole(ATSPI_ROLE_PUSH_BUTTON, label); }
+
+    // The object that has the keyboard focus, if any.
+    Accessible focused() const {
+        return window.find([](const Accessible& a) { return a.has(ATSPI_STATE_FOCUSED); });
+    }
+
+    // A real key press, sent to the window that has the X server's input focus.
+    void key(const std::string& keys) {
+        const std::string id = outputOf({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pegelblick$"});
+        ASSERT_FALSE(id.empty()) << "no window titled Pegelblick on the display";
+        const std::string first = id.substr(0, id.find('\n'));
+        outputOf({"xdotool", "windowfocus", "--sync", first});
+        ASSERT_EQ(outputOf({"xdotool", "key", "--clearmodifiers", keys}), "") << keys;
+        pumpEvents(300);
+    }
+
+    void clickStart() {
+        Accessible start = button("Start");
+        ASSERT_TRUE(start);
+        AtspiAction* action = atspi_accessible_get_action_iface(start.object);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(atspi_action_do_action(action, 0, nullptr));
+        g_object_unref(action);
+        ASSERT_TRUE(pumpUntil([&] { return button("Stop").has(ATSPI_STATE_ENABLED); }));
+    }
+
+    std::string valueText(const Accessible& box) const {
+        AtspiText* text = atspi_accessible_get_text_iface(box.object);
+        if (!text) return "(no text interface)";
+        const std::string shown = Accessible::taken(atspi_text_get_text(text, 0, -1, nullptr));
+        g_object_unref(text);
+        return shown;
+    }
+
+    static inline PrivateSessionBus* bus = nullptr;
+    static inline bool atspiReady = false;
+    std::string folder_;
+    std::unique_ptr<BoardFile> board;
+    std::unique_ptr<ProgramProcess> program;
+    Accessible window, statusBar;
+};
+
+TEST_F(AccessibilityTest, TheStatusBarTellsTheBoardsPresenceAndAnnouncesEachChange) {
+    EXPECT_EQ(roleName(statusBar.role()), "status bar");
+    ASSERT_TRUE(pumpUntil([&] { return statusBar.name() == FOUND; })) << "named '" << statusBar.name() << "'";
+
+    EventRecorder names("object:property-change:accessible-name");
+    ASSERT_TRUE(names.registered());
+    // What the first tick told may still be on its way.
+    pumpEvents(500);
+    names.events.clear();
+    const auto statusBarTold = [&] {
+        std::vector<std::string> told;
+        for (const auto& e : names.events)
+            if (e.sourceRole == ATSPI_ROLE_STATUS_BAR) told.push_back(e.text);
+        return told;
+    };
+    using Told = std::vector<std::string>;
+
+    board->unplug();
+    ASSERT_TRUE(pumpUntil([&] { return !statusBarTold().empty(); })) << "no announcement of the unplugged board";
+    EXPECT_EQ(statusBarTold(), Told{NOT_FOUND});
+    EXPECT_EQ(statusBar.name(), NOT_FOUND);
+    board->plugIn(512);
+    ASSERT_TRUE(pumpUntil([&] { return statusBarTold().size() > 1; })) << "no announcement of the replugged board";
+    EXPECT_EQ(statusBar.name(), FOUND);
+
+    // Ten ticks a second show the same text again; each change is told once.
+    pumpEvents(1000);
+    EXPECT_EQ(statusBarTold(), (Told{NOT_FOUND, FOUND}));
+}
+
+TEST_F(AccessibilityTest, TheValueBoxIsNamedAndStaysQuietWhileWhatItShowsStaysTheSame) {
+    Accessible box = window.findRole(ATSPI_ROLE_TEXT);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.name(), "Messwert");
+
+    EventRecorder changes("object:text-changed");
+    ASSERT_TRUE(changes.registered());
+    const auto boxChanges = [&] {
+        return std::count_if(changes.events.begin(), changes.events.end(),
+                             [](const EventRecorder::Event& e) { return e.sourceRole == ATSPI_ROLE_TEXT; });
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a reading", [&] { board->plugIn(512); }, "      1.802V"},
+        {"another reading", [&] { board->plugIn(1023); }, "      3.600V"},
+        {"the board missing", [&] { board->unplug(); }, "          Olimexino-Board\n           nicht gefunden!"},
+    };
+    clickStart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = boxChanges();
+        c.show();
+        ASSERT_TRUE(pumpUntil([&] { return valueText(box) == c.shown; })) << "shows '" << valueText(box) << "'";
+        // The change itself is told...
+        ASSERT_TRUE(pumpUntil([&] { return boxChanges() > before; })) << "the box's change was not announced";
+        // ...and then nothing for ten ticks that show the same again.
+        pumpEvents(300);
+        const auto settled = boxChanges();
+        pumpEvents(1000);
+        EXPECT_EQ(boxChanges(), settled) << "text changes announced while the box showed the same";
+    }
+}
+
+TEST_F(AccessibilityTest, TheKeyboardReachesStartAndStopAndTheFocusFollowsThePress) {
+    const auto focusedName = [&] {
+        Accessible f = focused();
+        return f ? roleName(f.role()) + " " + f.name() : std::string("nothing");
+    };
+    // The focus starts on the first radio button; Tab moves on to Start.
+    ASSERT_TRUE(pumpUntil([&] { return bool(focused()); })) << "no object has the focus";
+    key("Tab");
+    ASSERT_TRUE(pumpUntil([&] { return focusedName() == "push button Start"; })) << focusedName();
+
+    key("space");
+    EXPECT_TRUE(pumpUntil([&] { return focusedName() == "push button Stop"; })) << focusedName();
+    EXPECT_TRUE(button("Stop").has(ATSPI_STATE_ENABLED)) << "sampling did not start";
+    EXPECT_FALSE(button("Start").has(ATSPI_STATE_ENABLED));
+
+    key("space");
+    EXPECT_TRUE(pumpUntil([&] { return focusedName() == "push button Start"; })) << focusedName();
+    EXPECT_TRUE(button("Start").has(ATSPI_STATE_ENABLED)) << "sampling did not stop";
+
+    key("Return");
+    EXPECT_TRUE(pumpUntil([&] { return focusedName() == "push button Stop"; })) << focusedName();
+}
+
+TEST_F(AccessibilityTest, CtrlWAndCtrlQCloseTheProgramAsTheCloseButtonDoes) {
+    for (const char* keys : {"ctrl+w", "ctrl+q"}) {
+        SCOPED_TRACE(keys);
+        if (std::string(keys) == "ctrl+q") {
+            // A fresh program for the second shortcut, with sampling on this time.
+            program = std::make_unique<ProgramProcess>(board->path());
+            ASSERT_TRUE(pumpUntil([&] { return bool(window = frameOf(applicationOf(program->pid()))); }));
+            clickStart();
+        }
+        key(keys);
+        EXPECT_EQ(program->exitStatus(), 0);
+    }
+}
+
+TEST_F(AccessibilityTest, OtherKeysLeaveTheWindowOpen) {
+    for (const char* keys : {"Escape", "w", "q", "ctrl+shift+w", "alt+q"}) key(keys);
+    pumpEvents(500);
+    EXPECT_EQ(program->exitStatus(0), -1) << "the program ended";
+    EXPECT_TRUE(button("Start").has(ATSPI_STATE_ENABLED));
+}
+
+}  // namespace
