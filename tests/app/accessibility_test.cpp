@@ -7,11 +7,10 @@
 #include <memory>
 
 #include "accessibility_session.h"
+#include "expected_window.h"
+#include "temporary_folder.h"
 
 namespace {
-
-const std::string FOUND = "Olimexino-Board gefunden !";
-const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
 
 std::string roleName(AtspiRole role) {
     return Accessible::taken(atspi_role_get_name(role));
@@ -36,10 +35,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(atspiReady) << "libatspi did not reach the accessibility bus";
-        char folder[] = "/tmp/pegelblick-a11y-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        board = std::make_unique<BoardFile>(folder_ + "/board");
+        folder_ = std::make_unique<TemporaryFolder>("pegelblick-a11y");
+        ASSERT_FALSE(folder_->path().empty());
+        board = std::make_unique<BoardFile>(folder_->path() + "/board");
         program = std::make_unique<ProgramProcess>(board->path());
         ASSERT_GT(program->pid(), 0);
         ASSERT_TRUE(pumpUntil([&] { return bool(window = frameOf(applicationOf(program->pid()))); }))
@@ -51,7 +49,7 @@ protected:
     void TearDown() override {
         program.reset();
         board.reset();
-        std::system(("rm -rf " + folder_).c_str());
+        folder_.reset();
     }
 
     static Accessible frameOf(const Accessible& application) {
@@ -96,7 +94,7 @@ protected:
 
     static inline PrivateSessionBus* bus = nullptr;
     static inline bool atspiReady = false;
-    std::string folder_;
+    std::unique_ptr<TemporaryFolder> folder_;
     std::unique_ptr<BoardFile> board;
     std::unique_ptr<ProgramProcess> program;
     Accessible window, statusBar;
@@ -152,7 +150,7 @@ TEST_F(AccessibilityTest, TheValueBoxIsNamedAndStaysQuietWhileWhatItShowsStaysTh
     const Case cases[] = {
         {"a reading", [&] { board->plugIn(512); }, "      1.802V"},
         {"another reading", [&] { board->plugIn(1023); }, "      3.600V"},
-        {"the board missing", [&] { board->unplug(); }, "          Olimexino-Board\n           nicht gefunden!"},
+        {"the board missing", [&] { board->unplug(); }, NOT_FOUND_MESSAGE},
     };
     clickStart();
     for (const Case& c : cases) {

@@ -89,8 +89,8 @@ TEST(RecordingRowTest, EachStateGivesOneCompleteRowUnderAGermanLocale) {
         {"failed read", ReadingState::readError, 0, {time, "", "", "read-error"}},
         {"no board", ReadingState::noBoard, 0, {time, "", "", "no-board"}},
     };
-    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, GERMAN_LOCALE), nullptr) << "the German locale is missing";
+    const ScopedGermanLocale german;
+    ASSERT_TRUE(german.switched()) << "the German locale is missing";
     for (const auto& c : cases) {
         const std::string row = recordingRow(time, c.state, c.raw, levelOfRaw(c.raw));
         const CsvText csv = parseCsv(row);
@@ -99,7 +99,6 @@ TEST(RecordingRowTest, EachStateGivesOneCompleteRowUnderAGermanLocale) {
         EXPECT_EQ(csv.records[0], c.expected) << c.name;
         EXPECT_EQ(csv.lineEnds[0], RECORDING_LINE_END) << c.name;
     }
-    std::setlocale(LC_ALL, oldLocale.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "expected_window.h"
 #include "german_locale.h"
 #include "recording_file.h"
 #include "temporary_folder.h"
@@ -214,7 +215,7 @@ TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsThreeIte
     };
     const auto rightClickOnChart = [&] {
         wxUIActionSimulator mouse;
-        mouse.MouseMove(frame->ClientToScreen(wxPoint(PlotRect.x + 100, PlotRect.y + 50)));
+        mouse.MouseMove(frame->ClientToScreen(wxPoint(CHART_LEFT + 100, CHART_TOP + 50)));
         mouse.MouseClick(wxMOUSE_BTN_RIGHT);
     };
     const auto keys = [&](int key, int modifiers) {
