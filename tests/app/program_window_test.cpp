@@ -21,21 +21,12 @@
 
 #include "expected_window.h"
 #include "module_folder.h"
+#include "poll_until.h"
 
 namespace {
 
 // The chart field in client coordinates, inclusive.
 constexpr int LEFT = CHART_LEFT, TOP = CHART_TOP, RIGHT = CHART_RIGHT, BOTTOM = CHART_BOTTOM;
-
-// Polls until `done` holds; false after the time-out.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 std::string windowText(HWND window) {
     char text[256] = {};
@@ -234,7 +225,7 @@ protected:
                                    &startup, &process_))
             << "cannot start " << command;
         window_ = std::make_unique<ProgramWindow>(process_.dwProcessId);
-        ASSERT_TRUE(waitUntil([&] { return window_->find(); })) << "the window never showed";
+        ASSERT_TRUE(pollUntil([&] { return window_->find(); })) << "the window never showed";
     }
 
     void TearDown() override {
@@ -256,10 +247,10 @@ protected:
     }
 
     bool showsStatus(const std::string& text) {
-        return waitUntil([&] { return window_->status() == text; });
+        return pollUntil([&] { return window_->status() == text; });
     }
     bool showsValue(const std::string& text) {
-        return waitUntil([&] { return window_->value() == text; });
+        return pollUntil([&] { return window_->value() == text; });
     }
 
     void expectControls(bool running, const char* when) {
@@ -286,7 +277,7 @@ TEST_F(ProgramTest, FollowsTheBoardThroughPlugPullAndReplugAndSwitchesWithStartA
     EXPECT_FALSE(IsWindowEnabled(window_->ofClass("Edit")));
 
     window_->press("Start");
-    ASSERT_TRUE(waitUntil([&] { return window_->enabled("Stop"); }));
+    ASSERT_TRUE(pollUntil([&] { return window_->enabled("Stop"); }));
     expectControls(true, "after Start");
     EXPECT_TRUE(showsValue("      1.802V")) << window_->value();
 
@@ -299,7 +290,7 @@ TEST_F(ProgramTest, FollowsTheBoardThroughPlugPullAndReplugAndSwitchesWithStartA
     EXPECT_TRUE(showsValue("      3.600V")) << window_->value();
 
     window_->press("Stop");
-    ASSERT_TRUE(waitUntil([&] { return window_->enabled("Start"); }));
+    ASSERT_TRUE(pollUntil([&] { return window_->enabled("Start"); }));
     expectControls(false, "after Stop");
 
     // Stopped: the status bar still follows the board, the value box keeps the last reading.
@@ -310,7 +301,7 @@ TEST_F(ProgramTest, FollowsTheBoardThroughPlugPullAndReplugAndSwitchesWithStartA
     EXPECT_TRUE(showsStatus(FOUND)) << window_->status();
 
     window_->press("10Bit-Wert");
-    ASSERT_TRUE(waitUntil([&] { return window_->checked("10Bit-Wert"); }));
+    ASSERT_TRUE(pollUntil([&] { return window_->checked("10Bit-Wert"); }));
     EXPECT_FALSE(window_->checked("Spannung"));
     window_->press("Start");
     EXPECT_TRUE(showsValue("        300")) << window_->value();
@@ -331,7 +322,7 @@ TEST_F(ProgramTest, TheChartShowsTheTraceAndTheSweepInsideTheBlackFieldOnly) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     window_->press("Stop");
-    ASSERT_TRUE(waitUntil([&] { return window_->enabled("Start"); }));
+    ASSERT_TRUE(pollUntil([&] { return window_->enabled("Start"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Screenshot after = screenshotOfClient(window_->frame());
     after.save(moduleFolder(nullptr) + "\\window-sampled.bmp");

@@ -19,21 +19,13 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "poll_until.h"
 #include "temporary_folder.h"
 
 namespace {
 
 const std::string HEADER = "time,raw,volts,state";
 const std::string RECORDING_TITLE_PREFIX = "Pegelblick \xE2\x80\x93 Aufzeichnung: ";
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 std::string commandOutput(const std::string& command) {
     std::string output;
@@ -77,7 +69,7 @@ public:
     }
     // The exit status once the program ended, -1 if it did not within the time.
     int wait(int timeoutMs = 30000) {
-        if (!waitUntil([&] { return !running(); }, timeoutMs)) return -1;
+        if (!pollUntil([&] { return !running(); }, timeoutMs)) return -1;
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     }
     void kill9() {
@@ -182,11 +174,11 @@ TEST_F(RecordingProgramTest, AFileThatCannotTakeARecordingEndsTheProgramWithStat
 TEST_F(RecordingProgramTest, AKilledRunLeavesCompleteLinesAndTheNextRunContinuesTheFile) {
     {
         Program program(folder, {"--record", path, "--start"});
-        ASSERT_TRUE(waitUntil([&] { return rowCount() >= 5; })) << fileContents(path) << program.errors();
+        ASSERT_TRUE(pollUntil([&] { return rowCount() >= 5; })) << fileContents(path) << program.errors();
         plug("0");
-        ASSERT_TRUE(waitUntil([&] { return fileContents(path).find("no-board") != std::string::npos; }));
+        ASSERT_TRUE(pollUntil([&] { return fileContents(path).find("no-board") != std::string::npos; }));
         plug("1 1023");
-        ASSERT_TRUE(waitUntil([&] { return fileContents(path).find("1023,3.600,ok") != std::string::npos; }));
+        ASSERT_TRUE(pollUntil([&] { return fileContents(path).find("1023,3.600,ok") != std::string::npos; }));
         EXPECT_EQ(program.title(), RECORDING_TITLE_PREFIX + "messung.csv");
         program.kill9();
     }
@@ -202,7 +194,7 @@ TEST_F(RecordingProgramTest, AKilledRunLeavesCompleteLinesAndTheNextRunContinues
     plug("1 0");
     {
         Program program(folder, {"--record=" + path, "--start"});
-        ASSERT_TRUE(waitUntil([&] { return fileContents(path).find("0,0.000,ok") != std::string::npos; }));
+        ASSERT_TRUE(pollUntil([&] { return fileContents(path).find("0,0.000,ok") != std::string::npos; }));
         program.kill9();
     }
     const std::vector<CsvRecord> both = rows();
@@ -214,7 +206,7 @@ TEST_F(RecordingProgramTest, AKilledRunLeavesCompleteLinesAndTheNextRunContinues
 
 TEST_F(RecordingProgramTest, WithoutStartTheWindowOpensStoppedAndNothingIsWritten) {
     Program program(folder, {"--record", path});
-    ASSERT_TRUE(waitUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
+    ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
         << program.title();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(fileContents(path), HEADER + "\n");
@@ -226,8 +218,8 @@ TEST_F(RecordingProgramTest, AFullFileEndsTheRecordingWithOneReportWhileTheProgr
     const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
     const size_t limit = HEADER.size() + 1 + 5 * row.size() + row.size() / 2;
     Program program(folder, {"--record", path, "--start"}, limit);
-    ASSERT_TRUE(waitUntil([&] { return !program.errors().empty(); })) << fileContents(path);
-    EXPECT_TRUE(waitUntil([&] { return program.title() == "Pegelblick"; })) << program.title();
+    ASSERT_TRUE(pollUntil([&] { return !program.errors().empty(); })) << fileContents(path);
+    EXPECT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.title();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(program.running()) << "the program ended with the recording";
     const std::string errors = program.errors();
@@ -254,15 +246,15 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
     for (const Way& way : ways) {
         std::remove(path.c_str());
         Program program(folder, {"--record", path, "--start"});
-        ASSERT_TRUE(waitUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
+        ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
             << program.title();
-        ASSERT_TRUE(waitUntil([&] { return rowCount() >= 2; }));
+        ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; }));
         const std::string window = program.window();
         std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
                      " 150 150 click 1 sleep 0.3 && " + way.opening +
                      " && sleep 0.5 && xdotool key --delay 150 Down Down Return")
                         .c_str());
-        ASSERT_TRUE(waitUntil([&] { return program.title() == "Pegelblick"; }, 10000))
+        ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; }, 10000))
             << way.name << ": " << program.title();
         const size_t ended = rowCount();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -280,7 +272,7 @@ TEST_F(RecordingProgramTest, RecordingFromTheMenuReplacesAFileOnceTheUserAgrees)
     // The dialog keeps its settings in memory instead of asking for a session bus.
     setenv("GSETTINGS_BACKEND", "memory", 1);
     Program program(folder, {"--start"});
-    ASSERT_TRUE(waitUntil([&] { return program.title() == "Pegelblick"; })) << program.title();
+    ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.title();
     const std::string window = program.window();
     std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
                  " 150 150 click 1 sleep 0.3 key shift+F10 sleep 0.5 key --delay 150 Down Return sleep 2 "
@@ -288,9 +280,9 @@ TEST_F(RecordingProgramTest, RecordingFromTheMenuReplacesAFileOnceTheUserAgrees)
                  path + "'")
                     .c_str());
     std::system("xdotool sleep 0.5 key Return sleep 1 key Return");
-    EXPECT_TRUE(waitUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
+    EXPECT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
         << program.title();
-    ASSERT_TRUE(waitUntil([&] { return rowCount() >= 3; })) << fileContents(path);
+    ASSERT_TRUE(pollUntil([&] { return rowCount() >= 3; })) << fileContents(path);
     program.kill9();
     for (const CsvRecord& row : rows()) EXPECT_EQ(row[3], "ok");
 }

@@ -14,19 +14,11 @@
 
 #include "csv_reader.h"
 #include "module_folder.h"
+#include "poll_until.h"
 
 namespace {
 
 const std::wstring RECORDING_TITLE = L"Pegelblick \u2013 Aufzeichnung: messung.csv";
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // The program with the given arguments; its standard error goes to a file.
 class Program {
@@ -121,7 +113,7 @@ TEST_F(RecordingWindowsTest, TheCommandLineRecordsWithCrLfAndASecondRunContinues
         const size_t before = records();
         Program program(folder, "--record \"" + path + "\" --start");
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(waitUntil([&] { return records() >= before + 5; })) << fileContents(path) << program.errors();
+        ASSERT_TRUE(pollUntil([&] { return records() >= before + 5; })) << fileContents(path) << program.errors();
         EXPECT_TRUE(program.title() == RECORDING_TITLE) << "run " << run;
         EXPECT_EQ(program.close(), 0) << "run " << run;
         EXPECT_EQ(program.errors(), "") << "run " << run;
