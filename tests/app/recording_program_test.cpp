@@ -77,6 +77,11 @@ public:
         wait();
     }
     std::string errors() const { return fileContents(err_); }
+    // For a failure message: the window's title, whether the program still
+    // runs, and what it said on standard error.
+    std::string described() {
+        return "title '" + title() + "', " + (running() ? "running" : "ended") + ", standard error: '" + errors() + "'";
+    }
     std::string output() const { return fileContents(out_); }
 
     // The title of the program's window, empty while it has none.
@@ -207,7 +212,7 @@ TEST_F(RecordingProgramTest, AKilledRunLeavesCompleteLinesAndTheNextRunContinues
 TEST_F(RecordingProgramTest, WithoutStartTheWindowOpensStoppedAndNothingIsWritten) {
     Program program(folder, {"--record", path});
     ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
-        << program.title();
+        << program.described();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(fileContents(path), HEADER + "\n");
     EXPECT_TRUE(program.running());
@@ -247,8 +252,8 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
         std::remove(path.c_str());
         Program program(folder, {"--record", path, "--start"});
         ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
-            << program.title();
-        ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; }));
+            << way.name << ": " << program.described();
+        ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; })) << way.name << ": " << program.described();
         const std::string window = program.window();
         std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
                      " 150 150 click 1 sleep 0.3 && " + way.opening +
@@ -281,7 +286,7 @@ TEST_F(RecordingProgramTest, RecordingFromTheMenuReplacesAFileOnceTheUserAgrees)
                     .c_str());
     std::system("xdotool sleep 0.5 key Return sleep 1 key Return");
     EXPECT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
-        << program.title();
+        << program.described();
     ASSERT_TRUE(pollUntil([&] { return rowCount() >= 3; })) << fileContents(path);
     program.kill9();
     for (const CsvRecord& row : rows()) EXPECT_EQ(row[3], "ok");
