@@ -2,7 +2,6 @@
 #include <wx/cmdline.h>
 #include <wx/wx.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "main_frame.h"
@@ -47,8 +46,7 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         const std::string file = path.utf8_string();
         const std::string failure = m_recording.open(file, RecordingFile::Mode::append);
         if (!failure.empty()) {
-            std::fprintf(stderr, "pegelblick: %s: %s\n", file.c_str(), failure.c_str());
-            std::fflush(stderr);
+            reportRecordingFailure(file, failure);
             m_unusableFile = true;
         }
     }

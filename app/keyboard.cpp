@@ -1,5 +1,7 @@
 #include "keyboard.h"
 
+#include "main_frame.h"
+
 #ifdef __WXMSW__
 #include <windows.h>
 #endif
@@ -17,15 +19,24 @@ void navigateAmongControls(wxFrame& frame) {
 #endif
 }
 
-void closeOnCtrlWOrQ(wxFrame& frame) {
+void bindShortcuts(wxFrame& frame) {
     // The hook sees a key before the focused control does, whichever control that is.
     frame.Bind(wxEVT_CHAR_HOOK, [&frame](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
-        if (event.GetModifiers() == wxMOD_CONTROL && (key == 'W' || key == 'Q')) {
+        const int modifiers = event.GetModifiers();
+        if (modifiers == wxMOD_CONTROL && (key == 'W' || key == 'Q')) {
             frame.Close();
-            return;
+        } else if (modifiers == wxMOD_CONTROL && key == 'C') {
+            wxCommandEvent copy(wxEVT_MENU, ID_COPY_VALUE);
+            frame.ProcessWindowEvent(copy);
+        } else if (key == WXK_MENU || (key == WXK_F10 && modifiers == wxMOD_SHIFT)) {
+            // From the keyboard the menu has no position: it opens at the pointer.
+            wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, frame.GetId(), wxDefaultPosition);
+            menu.SetEventObject(&frame);
+            frame.ProcessWindowEvent(menu);
+        } else {
+            event.Skip();
         }
-        event.Skip();
     });
 }
 

@@ -10,9 +10,11 @@
 // navigates among any window's controls by itself.
 void navigateAmongControls(wxFrame& frame);
 
-// Ctrl+W and Ctrl+Q close the window the way its close button does: through
-// the window's close event.
-void closeOnCtrlWOrQ(wxFrame& frame);
+// The window's shortcuts, whichever control has the focus: Ctrl+W and Ctrl+Q
+// close the window the way its close button does (through its close event),
+// Ctrl+C copies the reading shown, and the menu key and Shift+F10 open the
+// context menu.
+void bindShortcuts(wxFrame& frame);
 
 // Hands the keyboard focus on to `next` after `pressed` disabled itself, so
 // that a keyboard user lands on the button that undoes the press (Start to

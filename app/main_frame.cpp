@@ -169,7 +169,7 @@ MyFrame::MyFrame(const wxString& title) {
     // Invisible until used: names for screen readers, keyboard shortcuts.
     exposeStatusBar(*m_statusBar);
     setAccessibleName(*m_valueText, VALUE_BOX_ACCESSIBLE_NAME);
-    closeOnCtrlWOrQ(*this);
+    bindShortcuts(*this);
     navigateAmongControls(*this);
 
     InitChart();

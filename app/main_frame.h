@@ -69,7 +69,6 @@ protected:
     void RecordTick(ReadingState state, int raw, float level, std::chrono::system_clock::time_point readAt);
     void EndRecording();
     void OnContextMenu(wxContextMenuEvent& event);
-    void OnCharHook(wxKeyEvent& event);
     void OnRecord(wxCommandEvent& event);
     void OnEndRecording(wxCommandEvent& event);
     void OnCopyValue(wxCommandEvent& event);

@@ -6,8 +6,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
-#include <cstdio>
-
 #include "disabled_controls_menu.h"
 #include "main_frame.h"
 
@@ -18,19 +16,12 @@ const wxString MENU_END_RECORDING = "Aufzeichnung beenden";
 const wxString MENU_COPY_VALUE = "Wert kopieren";
 const wxString TITLE_RECORDING = wxString::FromUTF8(" \xE2\x80\x93 Aufzeichnung: ");
 
-// One line on standard error naming the file and what went wrong.
-void reportFailure(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "pegelblick: %s: %s\n", path.c_str(), reason.c_str());
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 void MyFrame::InitRecording() {
     m_plainTitle = GetTitle();
     // Bound here rather than in the event table, so that recording stays in this file.
     Bind(wxEVT_CONTEXT_MENU, &MyFrame::OnContextMenu, this);
-    Bind(wxEVT_CHAR_HOOK, &MyFrame::OnCharHook, this);
     Bind(wxEVT_MENU, &MyFrame::OnRecord, this, ID_RECORD);
     Bind(wxEVT_MENU, &MyFrame::OnEndRecording, this, ID_END_RECORDING);
     Bind(wxEVT_MENU, &MyFrame::OnCopyValue, this, ID_COPY_VALUE);
@@ -60,7 +51,7 @@ void MyFrame::RecordTick(ReadingState state, int raw, float level, std::chrono::
     const std::string failure = m_recording.append(recordingRow(localIsoTimestamp(readAt), state, raw, level));
     if (failure.empty()) return;
     // The file was cut back to its last complete row and closed; sampling goes on.
-    reportFailure(path, failure);
+    reportRecordingFailure(path, failure);
     ShowRecordingInTitle();
 }
 
@@ -75,20 +66,6 @@ void MyFrame::OnContextMenu(wxContextMenuEvent& event) {
     PopupMenu(&menu, at);
 }
 
-void MyFrame::OnCharHook(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    if (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
-        wxContextMenuEvent menuEvent(wxEVT_CONTEXT_MENU, GetId(), wxDefaultPosition);
-        menuEvent.SetEventObject(this);
-        ProcessWindowEvent(menuEvent);
-    } else if (key == 'C' && event.GetModifiers() == wxMOD_CONTROL) {
-        wxCommandEvent copy(wxEVT_MENU, ID_COPY_VALUE);
-        ProcessWindowEvent(copy);
-    } else {
-        event.Skip();
-    }
-}
-
 void MyFrame::OnRecord(wxCommandEvent&) {
     // The toolkit asks before replacing an existing file; once the user agreed,
     // the recording starts that file anew.
@@ -99,7 +76,7 @@ void MyFrame::OnRecord(wxCommandEvent&) {
     RecordingFile file;
     const std::string failure = file.open(path, RecordingFile::Mode::anew);
     if (!failure.empty()) {
-        reportFailure(path, failure);
+        reportRecordingFailure(path, failure);
         return;
     }
     BeginRecording(std::move(file));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -112,6 +113,11 @@ bool startsWithHeader(int fd) {
 }
 
 }  // namespace
+
+void reportRecordingFailure(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "pegelblick: %s: %s\n", path.c_str(), reason.c_str());
+    std::fflush(stderr);
+}
 
 RecordingFile::RecordingFile(RecordingFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// One line on standard error naming the file and what went wrong with it.
+void reportRecordingFailure(const std::string& path, const std::string& reason);
+
 class RecordingFile {
 public:
     enum class Mode {
