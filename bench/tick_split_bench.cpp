@@ -98,6 +98,14 @@ void runTicks(benchmark::State& state) {
     if (tbStatus != 2) state.SkipWithError("the simulated board did not answer");
 }
 
+// A fresh recording file for a case; a case whose file cannot be opened is skipped.
+bool openRecording(RecordingFile& file, benchmark::State& state) {
+    const std::string failure = file.open(recordingPath(), RecordingFile::Mode::anew);
+    if (failure.empty()) return true;
+    state.SkipWithError(failure.c_str());
+    return false;
+}
+
 // The whole tick through the window's timer handler, sampling on.
 void WholeTick(benchmark::State& state) {
     runTicks(state);
@@ -107,10 +115,7 @@ BENCHMARK(WholeTick)->Unit(benchmark::kMicrosecond);
 // The same while every tick is recorded into a file.
 void WholeTickRecording(benchmark::State& state) {
     RecordingFile file;
-    if (const std::string failure = file.open(recordingPath(), RecordingFile::Mode::anew); !failure.empty()) {
-        state.SkipWithError(failure.c_str());
-        return;
-    }
+    if (!openRecording(file, state)) return;
     benchFrame->BeginRecording(std::move(file));
     runTicks(state);
     wxCommandEvent end(wxEVT_MENU, ID_END_RECORDING);
@@ -122,10 +127,7 @@ BENCHMARK(WholeTickRecording)->Unit(benchmark::kMicrosecond);
 // One recorded row alone: its time, its text and its write.
 void RecordedRow(benchmark::State& state) {
     RecordingFile file;
-    if (const std::string failure = file.open(recordingPath(), RecordingFile::Mode::anew); !failure.empty()) {
-        state.SkipWithError(failure.c_str());
-        return;
-    }
+    if (!openRecording(file, state)) return;
     for (auto _ : state) {
         const int raw = nextRaw();
         const std::string row =

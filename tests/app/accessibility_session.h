@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "child_exit.h"
 
 extern char** environ;
 
@@ -168,14 +171,10 @@ public:
 
     // The exit status once the program has ended within `seconds`; -1 if it still runs.
     int exitStatus(int seconds = 30) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const std::optional<int> status = exitStatusWithin(pid_, std::chrono::seconds(seconds));
+        if (!status) return -1;
         exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return *status;
     }
 
 private:

@@ -15,11 +15,13 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child_exit.h"
 #include "open_descriptors.h"
 
 extern char** environ;
@@ -142,14 +144,10 @@ public:
     // Closes the window and gives the program's exit status.
     int close() {
         command("close");
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const std::optional<int> status = exitStatusWithin(pid_, PATIENCE);
+        if (!status) return -1;
         exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return *status;
     }
 
 private:
