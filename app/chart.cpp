@@ -46,16 +46,32 @@ void usePlainDrawing(wxDC& dc) {
     if (wxGraphicsContext* context = dc.GetGraphicsContext()) context->SetAntialiasMode(wxANTIALIAS_NONE);
 }
 
-// A vertical line over the field's full height in the given column.
-void drawFieldColumn(wxDC& dc, const wxPen& pen, int column) {
+// The chart is laid out in pixels of a 96 dpi display. On a scaled display
+// each of those pixels becomes a block of whole screen pixels: given column c
+// covers the screen columns scale.px(c) .. scale.px(c + 1) - 1, and so for
+// rows. At 96 dpi a block is one pixel; at 200 % two by two; at a fractional
+// factor such as 150 % the blocks are one or two pixels wide in turn, so that
+// the field keeps its scaled place and size exactly and nothing is blurred.
+
+// Given columns left..right and rows top..bottom (inclusive) in the pen's
+// colour, drawn as vertical lines of whole screen pixels.
+void fillGivenPixels(wxDC& dc, const DisplayScale& scale, const wxPen& pen, int left, int right, int top,
+                     int bottom) {
     dc.SetPen(pen);
-    dc.DrawLine(column, FIELD_Y, column, FIELD_Y + FIELD_HEIGHT);
+    const int screenTop = scale.px(top), screenEnd = scale.px(bottom + 1);
+    for (int x = scale.px(left); x < scale.px(right + 1); ++x) dc.DrawLine(x, screenTop, x, screenEnd);
 }
 
-void fillField(wxDC& dc) {
+// A vertical line over the field's full height in the given column.
+void drawFieldColumn(wxDC& dc, const DisplayScale& scale, const wxPen& pen, int column) {
+    fillGivenPixels(dc, scale, pen, column, column, FIELD_Y, FIELD_Y + FIELD_HEIGHT - 1);
+}
+
+void fillField(wxDC& dc, const DisplayScale& scale) {
     dc.SetPen(blackPen());
     dc.SetBrush(*wxBLACK_BRUSH);
-    dc.DrawRectangle(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
+    const int left = scale.px(FIELD_X), top = scale.px(FIELD_Y);
+    dc.DrawRectangle(left, top, scale.px(FIELD_X + FIELD_WIDTH) - left, scale.px(FIELD_Y + FIELD_HEIGHT) - top);
 }
 
 }  // namespace
@@ -64,14 +80,36 @@ void MyFrame::InitChart() {
     // The client size may still be provisional here; the bitmap must at least
     // cover the field and the column right of it.
     const wxSize client = GetClientSize();
-    const wxSize size(std::max(client.x, CHART_MIN_WIDTH), std::max(client.y, CHART_MIN_HEIGHT));
+    const wxSize size(std::max(client.x, m_scale.px(CHART_MIN_WIDTH)),
+                      std::max(client.y, m_scale.px(CHART_MIN_HEIGHT)));
     if (!m_bitmap.IsOk() || m_bitmap.GetSize() != size) m_bitmap.Create(size, wxBITMAP_SCREEN_DEPTH);
 
     wxMemoryDC dc(m_bitmap);
     usePlainDrawing(dc);
     dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
     dc.Clear();
-    fillField(dc);
+    fillField(dc, m_scale);
+}
+
+void MyFrame::RescaleChart(const DisplayScale& before) {
+    // Every given pixel of the field and of the column right of it is one
+    // colour throughout its block, so the chart drawn so far is carried over
+    // to the new scale without loss: each new block takes the colour of the
+    // old block's first pixel.
+    const wxImage old = m_bitmap.ConvertToImage();
+    InitChart();
+    wxImage scaled = m_bitmap.ConvertToImage();
+    for (int row = FIELD_Y; row < FIELD_Y + FIELD_HEIGHT; ++row)
+        for (int column = FIELD_X; column <= FIELD_X + FIELD_WIDTH; ++column) {
+            const int oldX = before.px(column), oldY = before.px(row);
+            if (oldX >= old.GetWidth() || oldY >= old.GetHeight()) continue;
+            const unsigned char r = old.GetRed(oldX, oldY), g = old.GetGreen(oldX, oldY), b = old.GetBlue(oldX, oldY);
+            for (int y = m_scale.px(row); y < m_scale.px(row + 1) && y < scaled.GetHeight(); ++y)
+                for (int x = m_scale.px(column); x < m_scale.px(column + 1) && x < scaled.GetWidth(); ++x)
+                    scaled.SetRGB(x, y, r, g, b);
+        }
+    m_bitmap = wxBitmap(scaled, wxBITMAP_SCREEN_DEPTH);
+    Refresh(false);
 }
 
 void MyFrame::PlotSample() {
@@ -79,20 +117,19 @@ void MyFrame::PlotSample() {
     {
         wxMemoryDC dc(m_bitmap);
         usePlainDrawing(dc);
-        drawFieldColumn(dc, sweepPen(), step.sweepLine);
+        drawFieldColumn(dc, m_scale, sweepPen(), step.sweepLine);
         if (step.hasSegment) {
-            drawFieldColumn(dc, blackPen(), step.segmentEnd);
-            dc.SetPen(tracePen());
+            drawFieldColumn(dc, m_scale, blackPen(), step.segmentEnd);
             const TraceSegment segment =
                 traceSegment(step.segmentStart, rowOfLevel(previousLevel), rowOfLevel(currentLevel));
             for (int i = 0; i < segment.count; ++i) {
                 const ColumnRun& run = segment.runs[i];
-                dc.DrawLine(run.column, run.top, run.column, run.bottom + 1);
+                fillGivenPixels(dc, m_scale, tracePen(), run.column, run.column, run.top, run.bottom);
             }
         }
         if (step.wraps) {
-            drawFieldColumn(dc, blackPen(), FIELD_X + FIELD_WIDTH);
-            fillField(dc);
+            drawFieldColumn(dc, m_scale, blackPen(), FIELD_X + FIELD_WIDTH);
+            fillField(dc, m_scale);
         }
     }
     previousLevel = currentLevel;
@@ -106,7 +143,9 @@ void MyFrame::RefreshChart() {
     // GTK 3, and neither may a repaint forced in the middle of a tick (on
     // Wayland). Ask for the repaint of the chart: the toolkit's next frame,
     // right after the tick, draws it.
-    RefreshRect(wxRect(FIELD_X, FIELD_Y, FIELD_WIDTH + 1, FIELD_HEIGHT), false);
+    const int left = m_scale.px(FIELD_X), top = m_scale.px(FIELD_Y);
+    RefreshRect(wxRect(left, top, m_scale.px(FIELD_X + FIELD_WIDTH + 1) - left, m_scale.px(FIELD_Y + FIELD_HEIGHT) - top),
+                false);
 }
 
 void MyFrame::OnPaint(wxPaintEvent&) {

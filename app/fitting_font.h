@@ -21,13 +21,14 @@ wxFont largestFittingFont(wxFont font, Fits fits) {
 constexpr int SMALLEST_READABLE_LINE_HEIGHT = 9;
 
 // The largest font, from `font` down one point at a time, for which `fits`
-// holds, going no smaller than a readable `lineHeight` (in pixels).
+// holds, going no smaller than `smallestLineHeight` as given by `lineHeight`
+// (in pixels: SMALLEST_READABLE_LINE_HEIGHT at the display's scale).
 template <typename Fits, typename LineHeight>
-wxFont largestReadableFittingFont(wxFont font, Fits fits, LineHeight lineHeight) {
+wxFont largestReadableFittingFont(wxFont font, Fits fits, LineHeight lineHeight, int smallestLineHeight) {
     while (!fits(font) && font.GetPointSize() > 1) {
         wxFont smaller = font;
         smaller.SetPointSize(font.GetPointSize() - 1);
-        if (lineHeight(smaller) < SMALLEST_READABLE_LINE_HEIGHT) break;
+        if (lineHeight(smaller) < smallestLineHeight) break;
         font = smaller;
     }
     return font;

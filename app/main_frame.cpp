@@ -32,20 +32,31 @@ constexpr int BUTTON_LABEL_MARGIN = 4;
 
 // A one-row, two-column grid holding a pair of controls side by side.
 wxGridSizer* newControlRow() {
-    auto* row = new wxGridSizer(1, 2, 0, 0);
-    row->SetMinSize(wxSize(FRAME_WIDTH, -1));
-    return row;
+    return new wxGridSizer(1, 2, 0, 0);
+}
+
+void scaleControlRow(wxGridSizer& row, const DisplayScale& scale) {
+    row.SetMinSize(wxSize(scale.px(FRAME_WIDTH), -1));
+    for (wxSizerItem* item : row.GetChildren()) item->SetBorder(scale.px(BORDER));
+}
+
+// A control whose size the layout fixes, at the display's scale.
+void scaleFixedSize(wxWindow& control, const wxSize& given, const DisplayScale& scale, bool fixMaximum) {
+    const wxSize size(scale.px(given.x), scale.px(given.y));
+    control.SetMinSize(size);
+    if (fixMaximum) control.SetMaxSize(size);
+    control.SetSize(size);
 }
 
 // At a large text scale the radio buttons grow taller than the band between
 // the value box and the chart field; their labels then get the largest
 // smaller font at which the row stands clear of the field.
-void keepRadioRowAboveChart(wxFrame& frame, wxRadioButton& volt, wxRadioButton& raw) {
+void keepRadioRowAboveChart(wxFrame& frame, wxRadioButton& volt, wxRadioButton& raw, int chartTop) {
     largestFittingFont(volt.GetFont(), [&](const wxFont& font) {
         volt.SetFont(font);
         raw.SetFont(font);
         frame.Layout();
-        return std::max(volt.GetRect().GetBottom(), raw.GetRect().GetBottom()) < static_cast<int>(PlotRect.y);
+        return std::max(volt.GetRect().GetBottom(), raw.GetRect().GetBottom()) < chartTop;
     });
 }
 
@@ -60,10 +71,10 @@ int lineHeight(const wxWindow& window, const wxFont& font) {
 // stays as high as its first font made it, and its size grip, as wide as the
 // bar is high, takes that much more of the field; at a large text scale the
 // text then needs a font smaller than six points.
-void keepStatusTextsWhole(wxStatusBar& statusBar) {
+void keepStatusTextsWhole(wxStatusBar& statusBar, const DisplayScale& scale) {
     wxRect field;
     statusBar.GetFieldRect(0, field);
-    const int room = field.width - field.height - 2 * STATUS_TEXT_MARGIN;
+    const int room = field.width - field.height - 2 * scale.px(STATUS_TEXT_MARGIN);
     statusBar.SetFont(largestReadableFittingFont(
         statusBar.GetFont(),
         [&](const wxFont& font) {
@@ -74,13 +85,13 @@ void keepStatusTextsWhole(wxStatusBar& statusBar) {
             }
             return true;
         },
-        [&](const wxFont& font) { return lineHeight(statusBar, font); }));
+        [&](const wxFont& font) { return lineHeight(statusBar, font); }, scale.px(SMALLEST_READABLE_LINE_HEIGHT)));
 }
 
 // And the Start and Stop buttons, whose labels would run over their edges:
 // both labels get the largest font at which each stands inside its button,
 // clear of the edge, with room at the sides.
-void keepButtonLabelsInside(wxButton& start, wxButton& stop) {
+void keepButtonLabelsInside(wxButton& start, wxButton& stop, const DisplayScale& scale) {
     const wxFont font = largestReadableFittingFont(
         start.GetFont(),
         [&](const wxFont& candidate) {
@@ -88,11 +99,13 @@ void keepButtonLabelsInside(wxButton& start, wxButton& stop) {
                 int width = 0, height = 0;
                 button->GetTextExtent(button->GetLabel(), &width, &height, nullptr, nullptr, &candidate);
                 const wxSize size = button->GetSize();
-                if (width > size.x - 2 * BUTTON_LABEL_MARGIN || height > size.y - 2 * BUTTON_EDGE) return false;
+                if (width > size.x - 2 * scale.px(BUTTON_LABEL_MARGIN) || height > size.y - 2 * scale.px(BUTTON_EDGE))
+                    return false;
             }
             return true;
         },
-        [&](const wxFont& candidate) { return lineHeight(start, candidate); });
+        [&](const wxFont& candidate) { return lineHeight(start, candidate); },
+        scale.px(SMALLEST_READABLE_LINE_HEIGHT));
     if (font == start.GetFont()) return;
     start.SetFont(font);
     stop.SetFont(font);
@@ -113,26 +126,26 @@ wxEND_EVENT_TABLE();
 MyFrame::MyFrame(const wxString& title) {
     Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
     SetIcons(appIconBundle());
+    // 96 where the toolkit scales whole windows itself, the display's dpi elsewhere.
+    m_scale = DisplayScale{FromDIP(STANDARD_DPI)};
 
     m_timer = new wxTimer(this, ID_TIMER);
 
-    SetSizeHints(FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH, FRAME_HEIGHT);
-    // The hints alone resize the frame only later; centring needs the real size now.
-    SetSize(FRAME_WIDTH, FRAME_HEIGHT);
+    // The status bar takes the frame's width when it is made, and its text is
+    // fitted to that width before any resize reaches it.
+    SetFrameSize();
 
     m_statusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
 
     // One column: spacer, value box, radio row, chart band, button row.
     auto* top = new wxFlexGridSizer(1, 0, 0);
-    top->Add(0, topSpacerHeight(), 1, wxEXPAND, BORDER);
+    m_topSpacer = top->Add(0, topSpacerHeight(), 1, wxEXPAND, BORDER);
 
     m_valueText = new wxTextCtrl(this, wxID_ANY, "", wxPoint(-1, 40), VALUE_BOX_SIZE,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL, wxDefaultValidator, "text");
-    m_valueText->SetMinSize(VALUE_BOX_SIZE);
-    m_valueText->SetMaxSize(VALUE_BOX_SIZE);
     top->Add(m_valueText, 1, wxALIGN_CENTER_HORIZONTAL, BORDER);
 
-    auto* radioRow = newControlRow();
+    auto* radioRow = m_radioRow = newControlRow();
     m_voltRadio = new wxRadioButton(this, wxID_ANY, "Spannung", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                     "radioButton");
     radioRow->Add(m_voltRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
@@ -141,24 +154,19 @@ MyFrame::MyFrame(const wxString& title) {
     radioRow->Add(m_rawRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
     top->Add(radioRow, 0, wxEXPAND, BORDER);
 
-    top->Add(0, CHART_BAND_HEIGHT, 1, wxEXPAND, BORDER);
+    m_chartBand = top->Add(0, CHART_BAND_HEIGHT, 1, wxEXPAND, BORDER);
 
-    auto* buttonRow = newControlRow();
+    auto* buttonRow = m_buttonRow = newControlRow();
     m_startButton =
         new wxButton(this, ID_START, "Start", wxDefaultPosition, BUTTON_SIZE, 0, wxDefaultValidator, "button");
-    m_startButton->SetMinSize(BUTTON_SIZE);
     buttonRow->Add(m_startButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
     m_stopButton = new wxButton(this, ID_STOP, "Stop", wxDefaultPosition, BUTTON_SIZE, 0, wxDefaultValidator, "button");
     m_stopButton->Disable();
-    m_stopButton->SetMinSize(BUTTON_SIZE);
     buttonRow->Add(m_stopButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
     top->Add(buttonRow, 1, wxEXPAND, BORDER);
 
     SetSizer(top);
-    Layout();
-    keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio);
-    keepStatusTextsWhole(*m_statusBar);
-    keepButtonLabelsInside(*m_startButton, *m_stopButton);
+    ApplyScale();
     Centre(wxBOTH);
     keepClientAreaWhole(*this, wxSize(FRAME_WIDTH, FRAME_HEIGHT));
 
@@ -174,8 +182,45 @@ MyFrame::MyFrame(const wxString& title) {
 
     InitChart();
     InitRecording();
+#ifndef wxHAS_DPI_INDEPENDENT_PIXELS
+    Bind(wxEVT_DPI_CHANGED, &MyFrame::OnDpiChanged, this);
+#endif
 
     m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
+}
+
+void MyFrame::SetFrameSize() {
+    const wxSize frame(m_scale.px(FRAME_WIDTH), m_scale.px(FRAME_HEIGHT));
+    SetSizeHints(frame, frame);
+    // The hints alone resize the frame only later; centring needs the real size now.
+    SetSize(frame);
+}
+
+void MyFrame::ApplyScale() {
+    SetFrameSize();
+
+    m_topSpacer->AssignSpacer(wxSize(0, m_scale.px(topSpacerHeight())));
+    m_chartBand->AssignSpacer(wxSize(0, m_scale.px(CHART_BAND_HEIGHT)));
+    scaleControlRow(*m_radioRow, m_scale);
+    scaleControlRow(*m_buttonRow, m_scale);
+    scaleFixedSize(*m_valueText, VALUE_BOX_SIZE, m_scale, true);
+    scaleFixedSize(*m_startButton, BUTTON_SIZE, m_scale, false);
+    scaleFixedSize(*m_stopButton, BUTTON_SIZE, m_scale, false);
+
+    Layout();
+    keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio, m_scale.px(PlotRect.y));
+    keepStatusTextsWhole(*m_statusBar, m_scale);
+    keepButtonLabelsInside(*m_startButton, *m_stopButton, m_scale);
+}
+
+// Windows moved the window to a display of another scale. The toolkit has
+// made the controls' fonts for it already; the layout and the chart follow.
+// Handled here in full, so the toolkit does not resize the window on its own.
+void MyFrame::OnDpiChanged(wxDPIChangedEvent& event) {
+    const DisplayScale before = m_scale;
+    m_scale = DisplayScale{event.GetNewDPI().y};
+    ApplyScale();
+    RescaleChart(before);
 }
 
 MyFrame::~MyFrame() {

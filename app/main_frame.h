@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "display_scale.h"
 #include "recording_file.h"
 #include "recording_row.h"
 
@@ -58,8 +59,15 @@ protected:
     // Holds off the next tick until the board's pause after a good read is over.
     void LeaveBoardAlone();
 
+    // Sizes and places everything for the display's scale, from the layout's
+    // pixels at 96 dpi; again when the window moves to a display of another scale.
+    void ApplyScale();
+    void SetFrameSize();
+    void OnDpiChanged(wxDPIChangedEvent& event);
+
     // The strip chart (chart.cpp).
     void InitChart();
+    void RescaleChart(const DisplayScale& before);
     void PlotSample();
     void RefreshChart();
 
@@ -74,6 +82,11 @@ protected:
     void OnCopyValue(wxCommandEvent& event);
     void ShowRecordingInTitle();
 
+    DisplayScale m_scale;  // of the display the window stands on
+    wxSizerItem* m_topSpacer;
+    wxSizerItem* m_chartBand;
+    wxGridSizer* m_radioRow;
+    wxGridSizer* m_buttonRow;
     wxBitmap m_bitmap;  // off-screen image of the whole client area
     wxTimer* m_timer;
     wxStatusBar* m_statusBar;

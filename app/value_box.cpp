@@ -1,7 +1,7 @@
 #include "value_box.h"
 
 #include <map>
-#include <utility>
+#include <tuple>
 
 #include "fitting_font.h"
 #include "value_text.h"
@@ -16,6 +16,14 @@ wxFont valueBoxFont(int pointSize) {
     return wxFont(wxFontInfo(pointSize));
 }
 
+// Fonts compared by what they look like: on Windows a window's font is made
+// for the display the window stands on, and may differ in pixels from a new
+// font of the same size.
+bool looksAlike(const wxFont& a, const wxFont& b) {
+    return a.GetPointSize() == b.GetPointSize() && a.GetFaceName() == b.GetFaceName() &&
+           a.GetWeight() == b.GetWeight() && a.GetStyle() == b.GetStyle();
+}
+
 int lineCount(const wxString& text) {
     return 1 + static_cast<int>(text.Freq('\n'));
 }
@@ -23,14 +31,14 @@ int lineCount(const wxString& text) {
 // The largest point size up to `pointSize` at which `text` stands whole in the
 // box at the user's text scale: the given size itself unless the user's
 // scale or default font makes its lines taller than the box. A line's height
-// does not depend on its characters, so the answer is kept per size and
-// number of lines.
+// does not depend on its characters, so the answer is kept per size, number
+// of lines and room (the box grows on a display of a larger scale).
 int fittingPointSize(const wxTextCtrl& valueText, const wxString& text, int pointSize) {
-    static std::map<std::pair<int, int>, int> fitted;
-    const auto key = std::make_pair(pointSize, lineCount(text));
+    static std::map<std::tuple<int, int, int>, int> fitted;
+    const int room = valueText.GetClientSize().y - 2 * BOX_FRAME;
+    const auto key = std::make_tuple(pointSize, lineCount(text), room);
     if (const auto known = fitted.find(key); known != fitted.end()) return known->second;
 
-    const int room = valueText.GetClientSize().y - 2 * BOX_FRAME;
     const wxFont font = largestFittingFont(valueBoxFont(pointSize), [&](const wxFont& candidate) {
         int height = 0;
         valueText.GetTextExtent(text, nullptr, &height, nullptr, nullptr, &candidate);
@@ -45,7 +53,7 @@ int fittingPointSize(const wxTextCtrl& valueText, const wxString& text, int poin
 // from one tick to the next must not be announced anew ten times a second.
 void showInBox(wxTextCtrl& valueText, const wxString& text, int pointSize, const wxString& sizingText) {
     const wxFont font = valueBoxFont(fittingPointSize(valueText, sizingText, pointSize));
-    if (valueText.GetFont() != font) {
+    if (!looksAlike(valueText.GetFont(), font)) {
         valueText.SetValue("");
         valueText.SetFont(font);
     }
