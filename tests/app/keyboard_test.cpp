@@ -13,6 +13,8 @@ protected:
         // hands out the focus (a bare X server).
         frame->Raise();
         wxUIActionSimulator().MouseMove(frame->GetScreenRect().GetPosition() + frame->GetSize() / 2);
+        // The display's scale the run stands on, in the test report.
+        RecordProperty("dpi", frame->FromDIP(96));
         frame->m_voltRadio->SetFocus();
         ASSERT_TRUE(waitUntil([&] { return wxWindow::FindFocus() == frame->m_voltRadio; }))
             << "focus on " << focusName();

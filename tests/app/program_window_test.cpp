@@ -10,11 +10,14 @@
 #include <commctrl.h>
 // clang-format on
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,9 +27,6 @@
 #include "poll_until.h"
 
 namespace {
-
-// The chart field in client coordinates, inclusive.
-constexpr int LEFT = CHART_LEFT, TOP = CHART_TOP, RIGHT = CHART_RIGHT, BOTTOM = CHART_BOTTOM;
 
 std::string windowText(HWND window) {
     char text[256] = {};
@@ -210,6 +210,38 @@ private:
     std::vector<HWND> children_;
 };
 
+// What the program sees as its display's scale: wine takes the dpi from the
+// user's registry when a program starts. Set for the life of this object.
+class DisplayDpi {
+public:
+    explicit DisplayDpi(DWORD dpi) {
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_,
+                        nullptr);
+        DWORD size = sizeof before_;
+        hadValue_ = RegQueryValueExA(key_, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&before_), &size) ==
+                    ERROR_SUCCESS;
+        set(dpi);
+    }
+    ~DisplayDpi() {
+        if (hadValue_)
+            set(before_);
+        else
+            RegDeleteValueA(key_, "LogPixels");
+        RegCloseKey(key_);
+    }
+    DisplayDpi(const DisplayDpi&) = delete;
+    DisplayDpi& operator=(const DisplayDpi&) = delete;
+
+private:
+    void set(DWORD dpi) {
+        RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+
+    HKEY key_ = nullptr;
+    DWORD before_ = 96;
+    bool hadValue_ = false;
+};
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -308,12 +340,109 @@ TEST_F(ProgramTest, FollowsTheBoardThroughPlugPullAndReplugAndSwitchesWithStartA
     EXPECT_TRUE(window_->checked("10Bit-Wert"));
 }
 
-TEST_F(ProgramTest, TheChartShowsTheTraceAndTheSweepInsideTheBlackFieldOnly) {
+// The program started on a display of each scale Windows offers by default.
+class ProgramAtScaleTest : public ProgramTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        dpi_ = std::make_unique<DisplayDpi>(GetParam());
+        ProgramTest::SetUp();
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        dpi_.reset();
+    }
+
+    std::unique_ptr<DisplayDpi> dpi_;
+};
+
+// The layout's pixels at 96 dpi on a display of `dpi`: multiplied by the
+// scale and rounded half up. A chart pixel c covers the screen columns
+// scaled(c) .. scaled(c + 1) - 1 (and so for rows).
+int scaled(int given, int dpi) {
+    return (given * dpi + 48) / 96;
+}
+
+struct Layout {
+    int dpi;
+    SIZE frame, valueBox, button;
+};
+const Layout LAYOUTS[] = {
+    {96, {300, 330}, {246, 45}, {70, 25}},
+    {120, {375, 413}, {308, 56}, {88, 31}},
+    {144, {450, 495}, {369, 68}, {105, 38}},
+    {192, {600, 660}, {492, 90}, {140, 50}},
+};
+
+int width(const RECT& r) {
+    return r.right - r.left;
+}
+int height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+TEST_P(ProgramAtScaleTest, TheWholeLayoutIsScaledFromItsPixelsAt96Dpi) {
+    const int dpi = GetParam();
+    const Layout& layout = *std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS), [&](const Layout& l) { return l.dpi == dpi; });
+    ASSERT_TRUE(showsStatus(FOUND));
+    RECT outer{}, client{};
+    GetWindowRect(window_->frame(), &outer);
+    GetClientRect(window_->frame(), &client);
+    EXPECT_EQ(width(outer), layout.frame.cx);
+    EXPECT_EQ(height(outer), layout.frame.cy);
+
+    const auto rectOf = [&](HWND control) {
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        MapWindowPoints(HWND_DESKTOP, window_->frame(), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    const RECT box = rectOf(window_->ofClass("Edit")), statusBar = rectOf(window_->ofClass(STATUSCLASSNAMEA));
+    const RECT volt = rectOf(window_->button("Spannung")), raw = rectOf(window_->button("10Bit-Wert"));
+    const RECT start = rectOf(window_->button("Start")), stop = rectOf(window_->button("Stop"));
+    EXPECT_EQ(width(box), layout.valueBox.cx);
+    EXPECT_EQ(height(box), layout.valueBox.cy);
+    for (const RECT& button : {start, stop}) {
+        EXPECT_EQ(width(button), layout.button.cx);
+        EXPECT_EQ(height(button), layout.button.cy);
+    }
+
+    // From the top: the spacer, the value box centred, the radio row, the
+    // chart field with room round it, the button row, the status bar; the
+    // pairs side by side in the two halves.
+    const int fieldTop = scaled(CHART_TOP, dpi), fieldBottom = scaled(CHART_BOTTOM + 1, dpi);
+    EXPECT_EQ(box.top, scaled(10, dpi));
+    EXPECT_LE(std::abs(box.left - (client.right - box.right)), 1) << "value box off centre";
+    for (const RECT& radio : {volt, raw}) {
+        EXPECT_GE(radio.top, box.bottom);
+        EXPECT_LE(radio.bottom, fieldTop);
+    }
+    for (const RECT& button : {start, stop}) {
+        EXPECT_GE(button.top, fieldBottom);
+        EXPECT_LE(button.bottom, statusBar.top);
+    }
+    EXPECT_LE(volt.right, client.right / 2);
+    EXPECT_LE(start.right, client.right / 2);
+    EXPECT_GE(raw.left, client.right / 2);
+    EXPECT_GE(stop.left, client.right / 2);
+    EXPECT_EQ(statusBar.bottom, client.bottom);
+}
+
+// The chart at each pixel of the layout: the field black, the trace and the
+// sweep inside it only, and every layout pixel one whole block of screen
+// pixels (at 150 % blocks of one and two pixels in turn).
+TEST_P(ProgramAtScaleTest, TheChartShowsTheTraceAndTheSweepInsideTheBlackFieldOnly) {
+    const int dpi = GetParam();
+    const auto at = [&](int given) { return scaled(given, dpi); };
+    const int left = at(CHART_LEFT), top = at(CHART_TOP), right = at(CHART_RIGHT + 1) - 1,
+              bottom = at(CHART_BOTTOM + 1) - 1;
+    // The column right of the field is the sweep's erase line at the wrap.
+    const auto beyondField = [&](int x, int y) { return x > right && x < at(CHART_RIGHT + 2) && y >= top && y <= bottom; };
+
     ASSERT_TRUE(showsStatus(FOUND));
     const Screenshot before = screenshotOfClient(window_->frame());
-    before.save(moduleFolder(nullptr) + "\\window-stopped.bmp");
-    for (int y = TOP; y <= BOTTOM; ++y)
-        for (int x = LEFT; x <= RIGHT; ++x) ASSERT_EQ(before.at(x, y), BLACK) << "pixel " << x << "," << y;
+    before.save(moduleFolder(nullptr) + "\\window-stopped-" + std::to_string(dpi) + ".bmp");
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) ASSERT_EQ(before.at(x, y), BLACK) << "pixel " << x << "," << y;
 
     // A square wave: rising and falling edges and flat runs.
     window_->press("Start");
@@ -325,7 +454,7 @@ TEST_F(ProgramTest, TheChartShowsTheTraceAndTheSweepInsideTheBlackFieldOnly) {
     ASSERT_TRUE(pollUntil([&] { return window_->enabled("Start"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Screenshot after = screenshotOfClient(window_->frame());
-    after.save(moduleFolder(nullptr) + "\\window-sampled.bmp");
+    after.save(moduleFolder(nullptr) + "\\window-sampled-" + std::to_string(dpi) + ".bmp");
 
     // The controls change with the readings and the focus; the chart is drawn between them.
     const std::vector<RECT> controls = window_->controlRects();
@@ -334,23 +463,43 @@ TEST_F(ProgramTest, TheChartShowsTheTraceAndTheSweepInsideTheBlackFieldOnly) {
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
         return false;
     };
-    int red = 0, yellow = 0;
+    int red = 0;
+    std::set<int> yellowColumns;
     for (int y = 0; y < after.height; ++y)
         for (int x = 0; x < after.width; ++x) {
             const Rgb c = after.at(x, y);
-            const bool inField = x >= LEFT && x <= RIGHT && y >= TOP && y <= BOTTOM;
+            const bool inField = x >= left && x <= right && y >= top && y <= bottom;
             if (onAControl(x, y)) continue;
             if (inField) {
                 red += c == RED;
-                yellow += c == YELLOW;
+                if (c == YELLOW) yellowColumns.insert(x);
                 ASSERT_TRUE(c == BLACK || c == RED || c == YELLOW) << "pixel " << x << "," << y;
-            } else if (!(x == RIGHT + 1 && y >= TOP && y <= BOTTOM)) {
-                // The column right of the field is the sweep's erase line at the wrap.
+            } else if (!beyondField(x, y)) {
                 ASSERT_EQ(c, before.at(x, y)) << "drawn outside the field at " << x << "," << y;
             }
         }
     EXPECT_GT(red, 100) << "no trace";
-    EXPECT_EQ(yellow, BOTTOM - TOP + 1) << "one sweep line over the field's height";
+
+    // Each layout pixel of the field is one colour throughout its block.
+    for (int row = CHART_TOP; row <= CHART_BOTTOM; ++row)
+        for (int column = CHART_LEFT; column <= CHART_RIGHT; ++column)
+            for (int y = at(row); y < at(row + 1); ++y)
+                for (int x = at(column); x < at(column + 1); ++x)
+                    ASSERT_EQ(after.at(x, y), after.at(at(column), at(row)))
+                        << "screen pixel " << x << "," << y << " in layout pixel " << column << "," << row;
+
+    // One sweep line: the whole block of one layout column, over the field's height.
+    ASSERT_FALSE(yellowColumns.empty()) << "no sweep line";
+    int sweep = CHART_LEFT;
+    while (at(sweep + 1) <= *yellowColumns.begin()) ++sweep;
+    std::set<int> block;
+    for (int x = at(sweep); x < at(sweep + 1); ++x) block.insert(x);
+    EXPECT_EQ(yellowColumns, block) << "the sweep line is not one layout column";
+    for (int x : block)
+        for (int y = top; y <= bottom; ++y) ASSERT_EQ(after.at(x, y), YELLOW) << "sweep pixel " << x << "," << y;
 }
+
+INSTANTIATE_TEST_SUITE_P(Dpi, ProgramAtScaleTest, ::testing::Values(96, 120, 144, 192),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace

@@ -17,10 +17,15 @@ endfunction()
 
 # In-process: the window's own code, with the icon "icon" from the program's
 # resources and libusb0.dll beside the test program, where Windows looks for it.
-target_sources(window_tests PRIVATE $<TARGET_OBJECTS:pegelblick_resources>)
-foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest)
+target_sources(window_tests PRIVATE $<TARGET_OBJECTS:pegelblick_resources> display_scale_change_test.cpp)
+foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest DisplayScaleChangeTest)
   pegelblick_add_wine_window_test(window_tests.${group} $<TARGET_FILE:window_tests> --gtest_filter=${group}.*)
 endforeach()
+# The keyboard once more on a display scaled to 150 %.
+add_test(NAME window_tests.KeyboardTest.At144Dpi
+  COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run-at-dpi 144 $<TARGET_FILE:window_tests> --gtest_filter=KeyboardTest.*)
+set_tests_properties(window_tests.KeyboardTest.At144Dpi PROPERTIES FIXTURES_REQUIRED wine_display
+  RESOURCE_LOCK wine_display TIMEOUT 300 LABELS wine)
 
 # From outside: the unchanged program, copied with the simulated board into a
 # folder of its own, driven by a probe program beside it.
