@@ -17,8 +17,9 @@ endfunction()
 
 # In-process: the window's own code, with the icon "icon" from the program's
 # resources and libusb0.dll beside the test program, where Windows looks for it.
-target_sources(window_tests PRIVATE $<TARGET_OBJECTS:pegelblick_resources> display_scale_change_test.cpp)
-foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest DisplayScaleChangeTest)
+target_sources(window_tests PRIVATE $<TARGET_OBJECTS:pegelblick_resources> display_scale_change_test.cpp
+  accessibility_msw_test.cpp)
+foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest DisplayScaleChangeTest MsaaTest)
   pegelblick_add_wine_window_test(window_tests.${group} $<TARGET_FILE:window_tests> --gtest_filter=${group}.*)
 endforeach()
 # The keyboard once more on a display scaled to 150 %.
