@@ -55,8 +55,7 @@ void usePlainDrawing(wxDC& dc) {
 
 // Given columns left..right and rows top..bottom (inclusive) in the pen's
 // colour, drawn as vertical lines of whole screen pixels.
-void fillGivenPixels(wxDC& dc, const DisplayScale& scale, const wxPen& pen, int left, int right, int top,
-                     int bottom) {
+void fillGivenPixels(wxDC& dc, const DisplayScale& scale, const wxPen& pen, int left, int right, int top, int bottom) {
     dc.SetPen(pen);
     const int screenTop = scale.px(top), screenEnd = scale.px(bottom + 1);
     for (int x = scale.px(left); x < scale.px(right + 1); ++x) dc.DrawLine(x, screenTop, x, screenEnd);
@@ -144,8 +143,9 @@ void MyFrame::RefreshChart() {
     // Wayland). Ask for the repaint of the chart: the toolkit's next frame,
     // right after the tick, draws it.
     const int left = m_scale.px(FIELD_X), top = m_scale.px(FIELD_Y);
-    RefreshRect(wxRect(left, top, m_scale.px(FIELD_X + FIELD_WIDTH + 1) - left, m_scale.px(FIELD_Y + FIELD_HEIGHT) - top),
-                false);
+    RefreshRect(
+        wxRect(left, top, m_scale.px(FIELD_X + FIELD_WIDTH + 1) - left, m_scale.px(FIELD_Y + FIELD_HEIGHT) - top),
+        false);
 }
 
 void MyFrame::OnPaint(wxPaintEvent&) {

@@ -104,8 +104,7 @@ void keepButtonLabelsInside(wxButton& start, wxButton& stop, const DisplayScale&
             }
             return true;
         },
-        [&](const wxFont& candidate) { return lineHeight(start, candidate); },
-        scale.px(SMALLEST_READABLE_LINE_HEIGHT));
+        [&](const wxFont& candidate) { return lineHeight(start, candidate); }, scale.px(SMALLEST_READABLE_LINE_HEIGHT));
     if (font == start.GetFont()) return;
     start.SetFont(font);
     stop.SetFont(font);

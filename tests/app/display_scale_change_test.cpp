@@ -66,10 +66,9 @@ TEST_F(DisplayScaleChangeTest, TheLayoutAndTheChartFollowTheDisplaysScale) {
 
         // The controls stand in the client area, clear of the chart field.
         const wxRect client(frame->GetClientSize());
-        for (wxWindow* control : {static_cast<wxWindow*>(frame->m_valueText), static_cast<wxWindow*>(frame->m_voltRadio),
-                                  static_cast<wxWindow*>(frame->m_rawRadio),
-                                  static_cast<wxWindow*>(frame->m_startButton),
-                                  static_cast<wxWindow*>(frame->m_stopButton)}) {
+        const std::initializer_list<wxWindow*> controls = {frame->m_valueText, frame->m_voltRadio, frame->m_rawRadio,
+                                                           frame->m_startButton, frame->m_stopButton};
+        for (wxWindow* control : controls) {
             EXPECT_TRUE(client.Contains(control->GetRect())) << control->GetLabel() << " at " << scale.dpi;
             EXPECT_FALSE(control->GetRect().Intersects(scale.field)) << control->GetLabel() << " at " << scale.dpi;
         }

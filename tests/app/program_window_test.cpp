@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -215,8 +215,8 @@ private:
 class DisplayDpi {
 public:
     explicit DisplayDpi(DWORD dpi) {
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_,
-                        nullptr);
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &key_, nullptr);
         DWORD size = sizeof before_;
         hadValue_ = RegQueryValueExA(key_, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&before_), &size) ==
                     ERROR_SUCCESS;
@@ -382,7 +382,8 @@ int height(const RECT& r) {
 
 TEST_P(ProgramAtScaleTest, TheWholeLayoutIsScaledFromItsPixelsAt96Dpi) {
     const int dpi = GetParam();
-    const Layout& layout = *std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS), [&](const Layout& l) { return l.dpi == dpi; });
+    const Layout& layout =
+        *std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS), [&](const Layout& l) { return l.dpi == dpi; });
     ASSERT_TRUE(showsStatus(FOUND));
     RECT outer{}, client{};
     GetWindowRect(window_->frame(), &outer);
@@ -436,7 +437,9 @@ TEST_P(ProgramAtScaleTest, TheChartShowsTheTraceAndTheSweepInsideTheBlackFieldOn
     const int left = at(CHART_LEFT), top = at(CHART_TOP), right = at(CHART_RIGHT + 1) - 1,
               bottom = at(CHART_BOTTOM + 1) - 1;
     // The column right of the field is the sweep's erase line at the wrap.
-    const auto beyondField = [&](int x, int y) { return x > right && x < at(CHART_RIGHT + 2) && y >= top && y <= bottom; };
+    const auto beyondField = [&](int x, int y) {
+        return x > right && x < at(CHART_RIGHT + 2) && y >= top && y <= bottom;
+    };
 
     ASSERT_TRUE(showsStatus(FOUND));
     const Screenshot before = screenshotOfClient(window_->frame());
