@@ -32,6 +32,36 @@ void PlotOnly(benchmark::State& state) {
 }
 BENCHMARK(PlotOnly)->Unit(benchmark::kMicrosecond);
 
+// The chart of a window on a scaled display (the toolkit scales whole
+// windows itself on GTK, so the scale is set here by hand): one sample,
+// where each chart pixel is a block of screen pixels.
+void useScale(int dpi) {
+    const DisplayScale before = benchFrame->m_scale;
+    benchFrame->m_scale = DisplayScale{dpi};
+    benchFrame->RescaleChart(before);
+}
+
+void PlotAtScale(benchmark::State& state) {
+    useScale(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        currentLevel = nextLevel();
+        benchFrame->PlotSample();
+    }
+    useScale(STANDARD_DPI);
+}
+BENCHMARK(PlotAtScale)->ArgName("dpi")->Arg(96)->Arg(144)->Arg(192)->Unit(benchmark::kMicrosecond);
+
+// Carrying the chart over to another scale, as on a move between monitors.
+void RescaleBetween96And192(benchmark::State& state) {
+    int dpi = STANDARD_DPI;
+    for (auto _ : state) {
+        dpi = dpi == STANDARD_DPI ? 192 : STANDARD_DPI;
+        useScale(dpi);
+    }
+    useScale(STANDARD_DPI);
+}
+BENCHMARK(RescaleBetween96And192)->Unit(benchmark::kMillisecond);
+
 void ImageCopyOnly(benchmark::State& state) {
     for (auto _ : state) benchFrame->m_bitmap = wxBitmap(benchFrame->m_bitmap.ConvertToImage());
 }

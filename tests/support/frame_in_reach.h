@@ -16,6 +16,7 @@ public:
 
     using MyFrame::m_bitmap;
     using MyFrame::m_rawRadio;
+    using MyFrame::m_scale;
     using MyFrame::m_startButton;
     using MyFrame::m_statusBar;
     using MyFrame::m_stopButton;
@@ -24,6 +25,7 @@ public:
     using MyFrame::m_voltRadio;
     using MyFrame::PlotSample;
     using MyFrame::RefreshChart;
+    using MyFrame::RescaleChart;
 
     int paints = 0;
 };
