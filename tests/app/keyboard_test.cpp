@@ -48,23 +48,17 @@ TEST_F(KeyboardTest, TabAndShiftTabMoveAmongTheEnabledControls) {
     EXPECT_TRUE(focusReaches(frame->m_voltRadio)) << focusName();
 }
 
-// GTK selects the radio button the focus lands on; the toolkit's navigation
-// on Windows moves the focus only, and Space selects.
-TEST_F(KeyboardTest, TheArrowKeysMoveBetweenTheRadioButtons) {
+// The arrow keys move the focus between the radio buttons and select the one
+// it lands on, as GTK and Windows' own dialogs do.
+TEST_F(KeyboardTest, TheArrowKeysMoveBetweenTheRadioButtonsAndSelect) {
     key(WXK_RIGHT);
     EXPECT_TRUE(focusReaches(frame->m_rawRadio)) << focusName();
-#ifdef __WXGTK__
-    EXPECT_TRUE(frame->m_rawRadio->GetValue());
+    EXPECT_TRUE(waitUntil([&] { return frame->m_rawRadio->GetValue(); }, 3000));
     EXPECT_FALSE(frame->m_voltRadio->GetValue());
-#else
-    key(WXK_SPACE);
-    EXPECT_TRUE(frame->m_rawRadio->GetValue());
-#endif
     key(WXK_LEFT);
     EXPECT_TRUE(focusReaches(frame->m_voltRadio)) << focusName();
-#ifdef __WXGTK__
-    EXPECT_TRUE(frame->m_voltRadio->GetValue());
-#endif
+    EXPECT_TRUE(waitUntil([&] { return frame->m_voltRadio->GetValue(); }, 3000));
+    EXPECT_FALSE(frame->m_rawRadio->GetValue());
 }
 
 TEST_F(KeyboardTest, SpacePressesTheFocusedButtonAndTheFocusMovesToTheOther) {
