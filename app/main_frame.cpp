@@ -144,25 +144,25 @@ MyFrame::MyFrame(const wxString& title) {
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL, wxDefaultValidator, "text");
     top->Add(m_valueText, 1, wxALIGN_CENTER_HORIZONTAL, BORDER);
 
-    auto* radioRow = m_radioRow = newControlRow();
+    m_radioRow = newControlRow();
     m_voltRadio = new wxRadioButton(this, wxID_ANY, "Spannung", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                     "radioButton");
-    radioRow->Add(m_voltRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    m_radioRow->Add(m_voltRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
     m_rawRadio = new wxRadioButton(this, wxID_ANY, "10Bit-Wert", wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "radioButton");
-    radioRow->Add(m_rawRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
-    top->Add(radioRow, 0, wxEXPAND, BORDER);
+    m_radioRow->Add(m_rawRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    top->Add(m_radioRow, 0, wxEXPAND, BORDER);
 
     m_chartBand = top->Add(0, CHART_BAND_HEIGHT, 1, wxEXPAND, BORDER);
 
-    auto* buttonRow = m_buttonRow = newControlRow();
+    m_buttonRow = newControlRow();
     m_startButton =
         new wxButton(this, ID_START, "Start", wxDefaultPosition, BUTTON_SIZE, 0, wxDefaultValidator, "button");
-    buttonRow->Add(m_startButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    m_buttonRow->Add(m_startButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
     m_stopButton = new wxButton(this, ID_STOP, "Stop", wxDefaultPosition, BUTTON_SIZE, 0, wxDefaultValidator, "button");
     m_stopButton->Disable();
-    buttonRow->Add(m_stopButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
-    top->Add(buttonRow, 1, wxEXPAND, BORDER);
+    m_buttonRow->Add(m_stopButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    top->Add(m_buttonRow, 1, wxEXPAND, BORDER);
 
     SetSizer(top);
     ApplyScale();
@@ -196,7 +196,6 @@ void MyFrame::SetFrameSize() {
 }
 
 void MyFrame::ApplyScale() {
-    SetFrameSize();
 
     m_topSpacer->AssignSpacer(wxSize(0, m_scale.px(topSpacerHeight())));
     m_chartBand->AssignSpacer(wxSize(0, m_scale.px(CHART_BAND_HEIGHT)));
@@ -218,6 +217,7 @@ void MyFrame::ApplyScale() {
 void MyFrame::OnDpiChanged(wxDPIChangedEvent& event) {
     const DisplayScale before = m_scale;
     m_scale = DisplayScale{event.GetNewDPI().y};
+    SetFrameSize();
     ApplyScale();
     RescaleChart(before);
 }

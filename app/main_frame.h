@@ -59,10 +59,11 @@ protected:
     // Holds off the next tick until the board's pause after a good read is over.
     void LeaveBoardAlone();
 
-    // Sizes and places everything for the display's scale, from the layout's
-    // pixels at 96 dpi; again when the window moves to a display of another scale.
-    void ApplyScale();
+    // The frame's fixed size, and the sizes and places of everything in it,
+    // for the display's scale from the layout's pixels at 96 dpi; again when
+    // the window moves to a display of another scale.
     void SetFrameSize();
+    void ApplyScale();
     void OnDpiChanged(wxDPIChangedEvent& event);
 
     // The strip chart (chart.cpp).

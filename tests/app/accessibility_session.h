@@ -21,31 +21,25 @@
 #include <vector>
 
 #include "child_exit.h"
+#include "spawned_child.h"
 
 extern char** environ;
 
 // Runs `command` (searched on the PATH) and gives its standard output; empty
 // if it fails.
 inline std::string outputOf(std::vector<std::string> command) {
-    int out[2];
-    if (pipe(out) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
+    const SpawnedChild child = spawnWithOutput(argv.data(), environ);
+    if (child.output < 0) return "";
     std::string text;
     char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
+    for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(child.output);
     int status = 0;
-    if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    if (child.pid <= 0 || waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "";
     return text;
 }
 
@@ -56,25 +50,14 @@ inline std::string outputOf(std::vector<std::string> command) {
 class PrivateSessionBus {
 public:
     PrivateSessionBus() {
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
         char program[] = "dbus-daemon", session[] = "--session", nofork[] = "--nofork", print[] = "--print-address=1";
         char* argv[] = {program, session, nofork, print, nullptr};
-        if (posix_spawnp(&pid_, program, &actions, &attributes, argv, environ) != 0) pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
+        const SpawnedChild daemon = spawnWithOutput(argv, environ, true);
+        if (daemon.output < 0) throw std::runtime_error("no pipe");
+        pid_ = daemon.pid;
         char c;
-        while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
-        ::close(out[0]);
+        while (pid_ > 0 && ::read(daemon.output, &c, 1) == 1 && c != '\n') address_ += c;
+        ::close(daemon.output);
         if (pid_ <= 0 || address_.empty()) throw std::runtime_error("dbus-daemon did not start");
         // The program and libatspi in this process find the bus here.
         setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 
 #include "child_exit.h"
 #include "open_descriptors.h"
+#include "spawned_child.h"
 
 extern char** environ;
 
@@ -60,18 +60,12 @@ public:
         for (auto& variable : environment) envp.push_back(variable.data());
         envp.push_back(nullptr);
 
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
         char program[] = PEGELBLICK_PROGRAM;
         char* argv[] = {program, nullptr};
-        if (posix_spawn(&pid_, program, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        reader_ = std::thread([this, fd = out[0]] {
+        const SpawnedChild child = spawnWithOutput(argv, envp.data());
+        if (child.output < 0) throw std::runtime_error("no pipe");
+        pid_ = child.pid;
+        reader_ = std::thread([this, fd = child.output] {
             char buffer[256];
             for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
                 std::lock_guard<std::mutex> lock(mutex_);
