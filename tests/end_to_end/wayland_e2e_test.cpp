@@ -242,14 +242,14 @@ TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize
         for (const std::string& text : {FOUND, NOT_FOUND}) {
             SCOPED_TRACE(text);
             plug(text == FOUND ? "1 512" : "0");
-            const WindowState shown = program->waitFor({{"status", text}});
-            ASSERT_EQ(shown.at("status"), text);
+            WindowState shown = program->waitFor({{"status", text}});
+            ASSERT_EQ(shown["status"], text) << program->output();
             std::this_thread::sleep_for(std::chrono::seconds(1));
             const Screenshot shot = weston->screenshot(std::string(scale) + (text == FOUND ? "-found" : "-not-found"));
             ASSERT_FALSE(shot.empty()) << "no screenshot from weston";
             int x0 = 0, y0 = 0;
             ASSERT_TRUE(findClientOrigin(shot, windowOn(shot), x0, y0)) << "the chart field is not on the screen whole";
-            const Rect bar = shifted(rectFromText(shown.at("rect.status")), x0, y0);
+            const Rect bar = shifted(rectFromText(shown["rect.status"]), x0, y0);
             ASSERT_GT(bar.height, 0);
             ASSERT_LE(bar.bottom(), shot.height());
             const auto at = [&](int x, int y) { return shot.at(bar.x + x, bar.y + y); };
