@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "expected_window.h"
-#include "temporary_folder.h"
-#include "text_on_screen.h"
 #include "window_fixture.h"
 #ifdef __WXGTK__
+#include "temporary_folder.h"
+#include "text_on_screen.h"
 #include "x_screen.h"
 #endif
 
@@ -107,23 +107,7 @@ TEST_F(TextScaleTest, TheChartFieldStaysClearOfEveryControl) {
             ASSERT_EQ(pixel(screen, x, y), *wxBLACK) << "pixel " << x << "," << y;
 }
 
-// What the screen shows of a whole window, the parts outside a client area included.
-wxImage screenOfWindow(wxWindow* window) {
-#ifdef __WXGTK__
-    return xScreenshot(window->GetScreenRect());
-#else
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC copy(shot);
-        copy.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    return shot.ConvertToImage();
-#endif
-}
-
-// The same of the client area alone.
+// What the screen shows of the client area.
 wxImage screenOfClientArea(wxWindow* window) {
     const wxRect client(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
 #ifdef __WXGTK__
@@ -151,6 +135,12 @@ Ink inkIn(const wxImage& image, const wxRect& area) {
             ink.right = std::max(ink.right, x);
         }
     return ink;
+}
+
+#ifdef __WXGTK__
+// What the screen shows of a whole window, the parts outside a client area included.
+wxImage screenOfWindow(wxWindow* window) {
+    return xScreenshot(window->GetScreenRect());
 }
 
 // How high the glyphs of "gefunden !" stand at the standard text size, from
@@ -238,6 +228,8 @@ TEST_F(TextScaleTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSi
         }
     }
 }
+
+#endif  // __WXGTK__: the toolkit draws the status bar, and Tesseract reads it
 
 // Each button's label lies inside the button, clear of its edge; looked for
 // in a band around the button, where an overflowing label would show.
