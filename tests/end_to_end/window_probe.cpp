@@ -89,8 +89,9 @@ std::string placesOf(wxFrame* frame) {
         if (auto* radio = findControl<wxRadioButton>(frame, label))
             places += std::string("rect.") + label + "=" + placeText(radio->GetRect()) + "\n";
     if (wxStatusBar* status = frame->GetStatusBar())
-        places += "rect.status=" +
-                  placeText(wxRect(frame->ScreenToClient(status->GetScreenPosition()), status->GetSize())) + "\n";
+        places +=
+            "rect.status=" + placeText(wxRect(frame->ScreenToClient(status->GetScreenPosition()), status->GetSize())) +
+            "\n";
     return places;
 }
 
