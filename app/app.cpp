@@ -6,6 +6,7 @@
 
 #include "main_frame.h"
 #include "recording_file.h"
+#include "toolkit_translations.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ bool MyApp::OnInit() {
     // Handles --help and --verbose; an unknown switch prints the usage and ends the program.
     if (!wxApp::OnInit()) return false;
     if (m_unusableFile) return true;  // OnRun ends the program without a window
+    // After the command line, whose usage and errors stay as they are.
+    useToolkitTranslations();
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     frame->Show(true);

@@ -36,6 +36,22 @@ void navigateAmongControls(wxFrame& frame) {
 #endif
 }
 
+namespace {
+
+// Where a context menu opened from the keyboard opens, on the screen: in the
+// middle of the focused control, or of the client area where no control has
+// the focus.
+wxPoint keyboardMenuPoint(const wxFrame& frame) {
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (focus && focus != &frame && wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == &frame) {
+        const wxRect control = focus->GetScreenRect();
+        return control.GetPosition() + control.GetSize() / 2;
+    }
+    return frame.ClientToScreen(wxPoint(0, 0)) + frame.GetClientSize() / 2;
+}
+
+}  // namespace
+
 void bindShortcuts(wxFrame& frame) {
     // The hook sees a key before the focused control does, whichever control that is.
     frame.Bind(wxEVT_CHAR_HOOK, [&frame](wxKeyEvent& event) {
@@ -47,8 +63,8 @@ void bindShortcuts(wxFrame& frame) {
             wxCommandEvent copy(wxEVT_MENU, ID_COPY_VALUE);
             frame.ProcessWindowEvent(copy);
         } else if (key == WXK_MENU || (key == WXK_F10 && modifiers == wxMOD_SHIFT)) {
-            // From the keyboard the menu has no position: it opens at the pointer.
-            wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, frame.GetId(), wxDefaultPosition);
+            // At the focused control, inside the window, wherever the pointer is.
+            wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, frame.GetId(), keyboardMenuPoint(frame));
             menu.SetEventObject(&frame);
             frame.ProcessWindowEvent(menu);
         } else {

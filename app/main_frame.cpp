@@ -8,6 +8,7 @@
 #include "chart_geometry.h"
 #include "fitting_font.h"
 #include "keyboard.h"
+#include "status_line.h"
 #include "toolkit_quirks.h"
 #include "value_text.h"
 
@@ -23,8 +24,11 @@ const wxSize VALUE_BOX_SIZE(246, 45);
 const wxSize BUTTON_SIZE(70, 25);
 
 // The generic status bar keeps this much room each side of its text, and
-// draws its size grip, as wide as the bar is high, over the field's end.
+// draws its size grip, as wide as the bar is high, over the field's end: two
+// pixels more than the field's height, and one more as the text starts a
+// pixel further in.
 constexpr int STATUS_TEXT_MARGIN = 4;
+constexpr int STATUS_GRIP_BEYOND_FIELD = 3;
 
 // A button's edge, and the least room between its label and its sides.
 constexpr int BUTTON_EDGE = 1;
@@ -67,25 +71,57 @@ int lineHeight(const wxWindow& window, const wxFont& font) {
     return height;
 }
 
-// Likewise the status bar, which would cut the longer status text short. It
-// stays as high as its first font made it, and its size grip, as wide as the
-// bar is high, takes that much more of the field; at a large text scale the
-// text then needs a font smaller than six points.
-void keepStatusTextsWhole(wxStatusBar& statusBar, const DisplayScale& scale) {
-    wxRect field;
-    statusBar.GetFieldRect(0, field);
-    const int room = field.width - field.height - 2 * scale.px(STATUS_TEXT_MARGIN);
-    statusBar.SetFont(largestReadableFittingFont(
-        statusBar.GetFont(),
-        [&](const wxFont& font) {
+// The status bar's texts at the user's text size, which the fixed window was
+// not drawn for. The bar stays as high as its first font made it, and its
+// size grip, as wide as the bar is high, takes that much more of the field:
+// where the texts do not fit on one line beside it, the grip goes. The texts
+// keep the user's font where each fits on one line, or on two within the
+// field's height; else they get the largest smaller font at which they do,
+// but never a smaller one than at the standard text size. Where even that
+// needs more height, the bar grows to hold two lines of it.
+void keepStatusTextsReadable(wxFrame& frame, wxStatusBar& statusBar, const DisplayScale& scale) {
+    const size_t mostLines = statusLineWraps() ? 2 : 1;
+    const wxFont userFont = statusBar.GetFont();
+    const double smallestPoints = userFont.GetFractionalPointSize() / userTextScale(statusBar);
+    // Fitted again once the grip has gone or the bar has grown.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        wxRect field;
+        statusBar.GetFieldRect(0, field);
+        int room = field.width - 2 * scale.px(STATUS_TEXT_MARGIN);
+        if (statusBar.HasFlag(wxSTB_SIZEGRIP)) room -= field.height + scale.px(STATUS_GRIP_BEYOND_FIELD);
+        const auto linesNeeded = [&](const wxFont& font) {
+            size_t most = 0;
             for (const char* text : {STATUS_BOARD_FOUND, STATUS_BOARD_NOT_FOUND}) {
-                int width = 0;
-                statusBar.GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
-                if (width > room) return false;
+                const std::vector<wxString> lines = statusLines(text, room, [&](const wxString& line) {
+                    int width = 0;
+                    statusBar.GetTextExtent(line, &width, nullptr, nullptr, nullptr, &font);
+                    return width;
+                });
+                if (lines.empty()) return mostLines + 1;
+                most = std::max(most, lines.size());
             }
-            return true;
-        },
-        [&](const wxFont& font) { return lineHeight(statusBar, font); }, scale.px(SMALLEST_READABLE_LINE_HEIGHT)));
+            return most;
+        };
+        const auto fits = [&](const wxFont& font) {
+            const size_t lines = linesNeeded(font);
+            return lines <= mostLines && int(lines) * lineHeight(statusBar, font) <= field.height;
+        };
+
+        wxFont font = userFont;
+        if (attempt == 0 && linesNeeded(font) > 1 && giveStatusTextTheWholeField(statusBar)) continue;
+        while (!fits(font)) {
+            wxFont smaller = font;
+            smaller.SetPointSize(font.GetPointSize() - 1);
+            if (smaller.GetFractionalPointSize() < smallestPoints - 0.01) break;
+            font = smaller;
+        }
+        if (font != statusBar.GetFont()) statusBar.SetFont(font);
+        const size_t lines = std::min(linesNeeded(font), mostLines);
+        const int missing = int(lines) * lineHeight(statusBar, font) - field.height;
+        if (missing <= 0) return;
+        statusBar.SetSize(statusBar.GetSize() + wxSize(0, missing));
+        frame.SendSizeEvent();
+    }
 }
 
 // And the Start and Stop buttons, whose labels would run over their edges:
@@ -188,6 +224,12 @@ MyFrame::MyFrame(const wxString& title) {
     m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
 }
 
+wxStatusBar* MyFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+    wxStatusBar* statusBar = newStatusLine(*this, id, style, name);
+    statusBar->SetFieldsCount(number);
+    return statusBar;
+}
+
 void MyFrame::SetFrameSize() {
     const wxSize frame(m_scale.px(FRAME_WIDTH), m_scale.px(FRAME_HEIGHT));
     SetSizeHints(frame, frame);
@@ -196,7 +238,6 @@ void MyFrame::SetFrameSize() {
 }
 
 void MyFrame::ApplyScale() {
-
     m_topSpacer->AssignSpacer(wxSize(0, m_scale.px(topSpacerHeight())));
     m_chartBand->AssignSpacer(wxSize(0, m_scale.px(CHART_BAND_HEIGHT)));
     scaleControlRow(*m_radioRow, m_scale);
@@ -207,7 +248,7 @@ void MyFrame::ApplyScale() {
 
     Layout();
     keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio, m_scale.px(PlotRect.y));
-    keepStatusTextsWhole(*m_statusBar, m_scale);
+    keepStatusTextsReadable(*this, *m_statusBar, m_scale);
     keepButtonLabelsInside(*m_startButton, *m_stopButton, m_scale);
 }
 

@@ -65,6 +65,9 @@ protected:
     void ApplyScale();
     void OnDpiChanged(wxDPIChangedEvent& event);
 
+    // The status bar: see status_line.h.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+
     // The strip chart (chart.cpp).
     void InitChart();
     void RescaleChart(const DisplayScale& before);

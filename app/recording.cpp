@@ -60,7 +60,7 @@ void MyFrame::OnContextMenu(wxContextMenuEvent& event) {
     menu.Append(ID_RECORD, MENU_RECORD);
     menu.Append(ID_END_RECORDING, MENU_END_RECORDING)->Enable(m_recording.isOpen());
     menu.Append(ID_COPY_VALUE, MENU_COPY_VALUE);
-    // From the keyboard the event has no position: the menu opens at the pointer.
+    // Given on the screen: at the pointer for a click, at the focused control from the keyboard.
     wxPoint at = event.GetPosition();
     if (at != wxDefaultPosition) at = ScreenToClient(at);
     PopupMenu(&menu, at);

@@ -47,7 +47,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # Dependencies from the libraries the program links; libusb 0.1 is loaded at
 # run time and only recommended: without it the board reads as not found.
+# The toolkit's translations are recommended too: without them its dialogs
+# and buttons are English.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libusb-0.1-4")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libusb-0.1-4, wx3.2-i18n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/linux/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

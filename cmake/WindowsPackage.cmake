@@ -6,6 +6,19 @@ find_program(MAKENSIS makensis REQUIRED)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
+# The toolkit's translations of its own texts (stock buttons and dialogs),
+# Debian's wx3.2-i18n catalogs, in locale/<language>/LC_MESSAGES beside the
+# program, where it looks for them.
+set(wx_catalogs_dir /usr/share/locale)
+file(GLOB wx_catalogs RELATIVE ${wx_catalogs_dir} ${wx_catalogs_dir}/*/LC_MESSAGES/wxstd-3.2.mo)
+if(NOT wx_catalogs)
+  message(FATAL_ERROR "The toolkit's catalogs are missing from ${wx_catalogs_dir}: install wx3.2-i18n")
+endif()
+foreach(catalog IN LISTS wx_catalogs)
+  get_filename_component(catalog_folder ${catalog} DIRECTORY)
+  install(FILES ${wx_catalogs_dir}/${catalog} DESTINATION locale/${catalog_folder})
+endforeach()
+
 set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_PACKAGE_FILE_NAME pegelblick-${PROJECT_VERSION}-win64)
 # The installer's own name is set per generator there.

@@ -127,14 +127,18 @@ private:
 // private bus, against the simulated board.
 class ProgramProcess {
 public:
-    explicit ProgramProcess(const std::string& boardFile) {
+    // `settings` ("NAME=value") come on top of the test's own environment.
+    explicit ProgramProcess(const std::string& boardFile, const std::vector<std::string>& settings = {}) {
         std::vector<std::string> environment = {"LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR, "SIM_BOARD_FILE=" + boardFile};
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string variable = *entry;
-            if (variable.rfind("LD_LIBRARY_PATH=", 0) != 0 && variable.rfind("SIM_BOARD_FILE=", 0) != 0 &&
-                variable.rfind("NO_AT_BRIDGE=", 0) != 0)
-                environment.push_back(variable);
-        }
+        environment.insert(environment.end(), settings.begin(), settings.end());
+        const auto replaced = [&](const std::string& variable) {
+            for (const std::string& setting : settings)
+                if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) return true;
+            return variable.rfind("LD_LIBRARY_PATH=", 0) == 0 || variable.rfind("SIM_BOARD_FILE=", 0) == 0 ||
+                   variable.rfind("NO_AT_BRIDGE=", 0) == 0;
+        };
+        for (char** entry = environ; *entry; ++entry)
+            if (!replaced(*entry)) environment.push_back(*entry);
         std::vector<char*> envp;
         for (auto& variable : environment) envp.push_back(variable.data());
         envp.push_back(nullptr);

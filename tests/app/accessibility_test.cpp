@@ -205,6 +205,53 @@ TEST_F(AccessibilityTest, CtrlWAndCtrlQCloseTheProgramAsTheCloseButtonDoes) {
     }
 }
 
+// The toolkit's own dialogs speak the user's language: the save dialog that
+// "Aufzeichnen…" opens (from the keyboard) has German buttons under a German
+// locale and English ones under the C locale, both the toolkit's and GTK's
+// own. The program's own texts stay as they are in either, and the reading
+// keeps its decimal point.
+TEST_F(AccessibilityTest, TheSaveDialogsButtonsFollowTheUsersLanguage) {
+    struct Case {
+        const char* locale;
+        std::string cancel, save, create;
+    };
+    const Case cases[] = {{"de_DE.UTF-8", "Abbrechen", "Speichern", "Anlegen"},
+                          {"C.UTF-8", "Cancel", "Save", "Create"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        program = std::make_unique<ProgramProcess>(
+            board->path(), std::vector<std::string>{std::string("LC_ALL=") + c.locale, "LANGUAGE="});
+        Accessible application;
+        ASSERT_TRUE(pumpUntil([&] {
+            application = applicationOf(program->pid());
+            return bool(window = frameOf(application));
+        }));
+        statusBar = window.findRole(ATSPI_ROLE_STATUS_BAR);
+        ASSERT_TRUE(pumpUntil([&] { return statusBar.name() == FOUND; })) << "named '" << statusBar.name() << "'";
+        // The menu from the keyboard, down to its first item "Aufzeichnen…"
+        // and chosen; the open menu has the keyboard.
+        key("shift+F10");
+        pumpEvents(500);
+        ASSERT_EQ(outputOf({"xdotool", "key", "Down", "Return"}), "");
+        const auto dialogButton = [&](const std::string& label) {
+            return application.find([&](const Accessible& a) {
+                return a.role() == ATSPI_ROLE_PUSH_BUTTON && a.name() == label && a.has(ATSPI_STATE_SHOWING);
+            });
+        };
+        EXPECT_TRUE(pumpUntil([&] { return bool(dialogButton(c.cancel)); }, 10000)) << "no button " << c.cancel;
+        EXPECT_TRUE(dialogButton(c.save)) << "no button " << c.save;
+        // GTK's own, in its (hidden) new-folder popover.
+        EXPECT_TRUE(application.findRole(ATSPI_ROLE_PUSH_BUTTON, c.create)) << "GTK's own button is not " << c.create;
+        EXPECT_TRUE(button("Start")) << "the program's own label changed";
+        ASSERT_EQ(outputOf({"xdotool", "key", "Escape"}), "");
+        EXPECT_TRUE(pumpUntil([&] { return !dialogButton(c.cancel); }, 10000)) << "the dialog stayed open";
+        clickStart();
+        Accessible box = window.findRole(ATSPI_ROLE_TEXT);
+        EXPECT_TRUE(pumpUntil([&] { return valueText(box) == "      1.802V"; })) << "shows '" << valueText(box) << "'";
+        program.reset();
+    }
+}
+
 TEST_F(AccessibilityTest, OtherKeysLeaveTheWindowOpen) {
     for (const char* keys : {"Escape", "w", "q", "ctrl+shift+w", "alt+q"}) key(keys);
     pumpEvents(500);

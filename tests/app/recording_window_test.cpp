@@ -16,6 +16,7 @@
 #include "recording_file.h"
 #include "temporary_folder.h"
 #include "window_fixture.h"
+#include "x_screen.h"
 
 namespace {
 
@@ -56,10 +57,12 @@ protected:
         return {csv.records.begin() + 1, csv.records.end()};
     }
 
-    // What a popup menu showed: each item's label and whether it could be chosen.
+    // What a popup menu showed: each item's label and whether it could be
+    // chosen, and where its window stood on the screen.
     struct Shown {
         std::vector<std::pair<wxString, bool>> items;
         int opened = 0;
+        std::vector<wxRect> popups;
     };
 
     // Opens the context menu by `open` (real input); the menu, once it is on
@@ -73,8 +76,10 @@ protected:
             ++shown.opened;
             for (wxMenuItem* item : menu->GetMenuItems())
                 shown.items.emplace_back(item->GetItemLabelText(), item->IsEnabled());
-            // Pressed once the menu has taken the keyboard.
-            frame->CallAfter([keys] {
+            // Read from the X server once the menu is on the screen, and the
+            // keys pressed once it has taken the keyboard.
+            frame->CallAfter([keys, &shown] {
+                waitUntil([&] { return !(shown.popups = xPopupWindows()).empty(); }, 5000);
                 wxUIActionSimulator keyboard;
                 for (int key : keys) keyboard.Char(key);
             });
@@ -248,6 +253,64 @@ TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsThreeIte
             EXPECT_EQ(shown.items, expected) << way.name << (recording ? " while recording" : "");
         }
     }
+}
+
+// From the keyboard the menu opens at the focused control, inside the window,
+// however far away the pointer is; a right click opens it at the pointer.
+TEST_F(RecordingWindowTest, FromTheKeyboardTheMenuOpensAtTheFocusedControlNotAtThePointer) {
+    const wxRect window = frame->GetScreenRect();
+    // The screen's corner farthest from the window.
+    const wxSize screen = wxGetDisplaySize();
+    const wxPoint far(window.GetLeft() > screen.x - window.GetRight() ? 0 : screen.x - 1,
+                      window.GetTop() > screen.y - window.GetBottom() ? 0 : screen.y - 1);
+    struct Case {
+        const char* name;
+        wxWindow* focus;
+        int key, modifiers;
+    };
+    const Case cases[] = {
+        {"Shift+F10 on Start", frame->m_startButton, WXK_F10, wxMOD_SHIFT},
+        {"the menu key on Spannung", frame->m_voltRadio, WXK_MENU, wxMOD_NONE},
+        {"Shift+F10 on 10Bit-Wert", frame->m_rawRadio, WXK_F10, wxMOD_SHIFT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown shown = throughContextMenu(
+            [&] {
+                wxUIActionSimulator().MouseMove(far);
+                ASSERT_TRUE(waitUntil([&] { return wxGetMousePosition() == far; }, 3000));
+                // The keyboard's focus stays with the window, as a window manager keeps it.
+                ASSERT_TRUE(xFocusWindowTitled("Pegelblick"));
+                c.focus->SetFocus();
+                ASSERT_TRUE(waitUntil([&] { return wxWindow::FindFocus() == c.focus; }, 3000));
+                wxUIActionSimulator().Char(c.key, c.modifiers);
+            },
+            {WXK_ESCAPE});
+        EXPECT_EQ(shown.opened, 1);
+        ASSERT_EQ(shown.popups.size(), 1u) << "no menu window on the screen";
+        const wxPoint corner = shown.popups[0].GetTopLeft();
+        const wxRect control = c.focus->GetScreenRect();
+        RecordProperty(c.name, std::to_string(corner.x) + "," + std::to_string(corner.y));
+        EXPECT_TRUE(window.Contains(corner)) << "menu at " << corner.x << "," << corner.y << ", window " << window.x
+                                             << "," << window.y << " " << window.width << " x " << window.height;
+        EXPECT_TRUE(control.Contains(corner))
+            << "menu at " << corner.x << "," << corner.y << ", focused control " << control.x << "," << control.y << " "
+            << control.width << " x " << control.height;
+        EXPECT_EQ(wxGetMousePosition(), far) << "the pointer moved";
+    }
+
+    // A right click on the chart: the menu's corner at the pointer.
+    const wxPoint pointer = frame->ClientToScreen(wxPoint(CHART_LEFT + 100, CHART_TOP + 50));
+    const Shown clicked = throughContextMenu(
+        [&] {
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(pointer);
+            mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+        },
+        {WXK_ESCAPE});
+    ASSERT_EQ(clicked.popups.size(), 1u) << "no menu window on the screen";
+    EXPECT_NEAR(clicked.popups[0].x, pointer.x, 3);
+    EXPECT_NEAR(clicked.popups[0].y, pointer.y, 3);
 }
 
 TEST_F(RecordingWindowTest, EndingTheRecordingFromTheMenuDropsTheTitleMark) {

@@ -1,11 +1,15 @@
 // The window at the user's text scale. These tests run once at the default
 // scale with the other window tests and once more under each GDK_DPI_SCALE
 // of the table in CMakeLists.txt.
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 
 #include "expected_window.h"
 #include "window_fixture.h"
 #ifdef __WXGTK__
+#include "temporary_folder.h"
+#include "text_on_screen.h"
 #include "x_screen.h"
 #endif
 
@@ -103,23 +107,7 @@ TEST_F(TextScaleTest, TheChartFieldStaysClearOfEveryControl) {
             ASSERT_EQ(pixel(screen, x, y), *wxBLACK) << "pixel " << x << "," << y;
 }
 
-// What the screen shows of a whole window, the parts outside a client area included.
-wxImage screenOfWindow(wxWindow* window) {
-#ifdef __WXGTK__
-    return xScreenshot(window->GetScreenRect());
-#else
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC copy(shot);
-        copy.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    return shot.ConvertToImage();
-#endif
-}
-
-// The same of the client area alone.
+// What the screen shows of the client area.
 wxImage screenOfClientArea(wxWindow* window) {
     const wxRect client(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
 #ifdef __WXGTK__
@@ -149,15 +137,36 @@ Ink inkIn(const wxImage& image, const wxRect& area) {
     return ink;
 }
 
-// The generic status bar shortens a text that does not fit its field with an
-// ellipsis when it draws it: the drawn text is then narrower than the whole
-// text would be, and it ends just before the size grip.
-TEST_F(TextScaleTest, TheStatusTextStandsWholeInTheStatusBar) {
+#ifdef __WXGTK__
+// What the screen shows of a whole window, the parts outside a client area included.
+wxImage screenOfWindow(wxWindow* window) {
+    return xScreenshot(window->GetScreenRect());
+}
+
+// How high the glyphs of "gefunden !" stand at the standard text size, from
+// the top of "f" and "d" to the foot of "g", in the default 10-point font and
+// in the large default font (DejaVu Sans 16, tests/app/large-font).
+constexpr int STANDARD_POINTS = 10;
+int standardGlyphHeight(int points) {
+    return points == STANDARD_POINTS ? 14 : points == 16 ? 20 : 0;
+}
+
+// The status text at the user's text size: whole (the toolkit would shorten
+// it with an ellipsis), never smaller than at the standard text size (with a
+// large default font, than that font at the standard size), on one line
+// where it fits and on two inside the status bar where it does not. Read
+// from the screen: the glyphs' height on each line, and the text by OCR.
+TEST_F(TextScaleTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize) {
     int statusBarPaints = 0;
     frame->m_statusBar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
         ++statusBarPaints;
         event.Skip();
     });
+    const TemporaryFolder folder("text-scale-test");
+    ASSERT_FALSE(folder.path().empty());
+    const int userPoints = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
+    const int smallestGlyphHeight = standardGlyphHeight(userPoints);
+    ASSERT_GT(smallestGlyphHeight, 0) << "no glyph height measured for a " << userPoints << "-point font";
     for (bool plugged : {false, true}) {
         sim.setPlugged(board, plugged);
         // One tick from the timer, as in the running program: the status
@@ -167,22 +176,60 @@ TEST_F(TextScaleTest, TheStatusTextStandsWholeInTheStatusBar) {
         ASSERT_TRUE(waitUntil([&] { return statusBarPaints > paints; })) << "the status bar was not repainted";
         spin(200);
         const std::string text = statusText();
-        SCOPED_TRACE(text + " at text scale " + std::to_string(textScale()) + ", " +
-                     std::to_string(frame->m_statusBar->GetFont().GetPointSize()) + " points");
+        SCOPED_TRACE(text + " at text scale " + std::to_string(textScale()) + ", " + std::to_string(userPoints) +
+                     "-point default font, drawn at " + std::to_string(frame->m_statusBar->GetFont().GetPointSize()) +
+                     " points");
         EXPECT_FALSE(frame->m_statusBar->GetField(0).IsEllipsized());
 
+        const wxRect bar(wxPoint(0, 0), frame->m_statusBar->GetSize());
         wxRect field;
         frame->m_statusBar->GetFieldRect(0, field);
-        const int gripStart = field.GetRight() - field.height;
-        const Ink ink = inkIn(screenOfWindow(frame->m_statusBar), field);
-        int wholeWidth = 0;
-        frame->m_statusBar->GetTextExtent(text, &wholeWidth, nullptr);
-        ASSERT_GT(ink.pixels, 50) << "no text drawn in the status bar";
-        EXPECT_LT(ink.right, gripStart) << "the text runs into the size grip";
-        // The glyphs' ink is a little narrower than the text's advance.
-        EXPECT_NEAR(ink.right - ink.left + 1, wholeWidth, 6) << "drawn narrower or wider than the whole text";
+        const wxImage shot = screenOfWindow(frame->m_statusBar);
+        const auto inField = [&](int x, int y) { return pixel(shot, field.x + x, field.y + y); };
+        const std::vector<InkLine> lines =
+            inkLines(field.width, field.height, [&](int x, int y) { return isInk(inField(x, y)); });
+        ASSERT_GE(lines.size(), 1u) << "no text drawn in the status bar";
+        EXPECT_LE(lines.size(), 2u);
+        std::string measured;
+        for (const InkLine& line : lines) {
+            measured += std::to_string(line.width()) + " x " + std::to_string(line.height()) + " px; ";
+            // The field ends before the size grip where the toolkit draws one.
+            EXPECT_LT(line.right, field.width - 1) << "the text runs to the field's end";
+            EXPECT_GT(field.y + line.top, bar.y) << "cut off at the top";
+            EXPECT_LT(field.y + line.bottom, bar.GetBottom()) << "cut off at the bottom";
+        }
+        // Both texts end in "gefunden !", whose line holds the tallest glyphs.
+        EXPECT_GE(lines.back().height(), smallestGlyphHeight) << "glyphs smaller than at the standard text size";
+        RecordProperty(plugged ? "found" : "not_found", measured);
+        std::cout << text << ": " << lines.size() << " line(s), " << measured << "status bar " << bar.height
+                  << " px high\n";
+        const auto withoutBlanks = [](std::string s) {
+            s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+            return s;
+        };
+        const std::string read = readByOcr(
+            field.width, field.height,
+            [&](int x, int y) {
+                const wxColour c = inField(x, y);
+                return (c.Red() + c.Green() + c.Blue()) / 3;
+            },
+            folder.path());
+        EXPECT_EQ(withoutBlanks(read), withoutBlanks(text)) << "read by OCR: " << read;
+
+        if (textScale() == 1.0 && userPoints == STANDARD_POINTS) {
+            // As the window always was: the default font on one line.
+            EXPECT_EQ(frame->m_statusBar->GetFont().GetPointSize(), STANDARD_POINTS);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].height(), standardGlyphHeight(STANDARD_POINTS));
+            int wholeWidth = 0;
+            frame->m_statusBar->GetTextExtent(text, &wholeWidth, nullptr);
+            // The glyphs' ink is a little narrower than the text's advance.
+            EXPECT_NEAR(lines[0].width(), wholeWidth, 6) << "drawn narrower or wider than the whole text";
+        }
     }
 }
+
+#endif  // __WXGTK__: the toolkit draws the status bar, and Tesseract reads it
 
 // Each button's label lies inside the button, clear of its edge; looked for
 // in a band around the button, where an overflowing label would show.

@@ -19,3 +19,53 @@ wxImage xScreenshot(const wxRect& area) {
     XCloseDisplay(display);
     return shot;
 }
+
+namespace {
+
+// The root window's children, each with its attributes.
+template <typename Visit>
+void forEachTopLevel(Display* display, Visit visit) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes)) visit(children[i], attributes);
+    }
+    if (children) XFree(children);
+}
+
+}  // namespace
+
+std::vector<wxRect> xPopupWindows() {
+    std::vector<wxRect> popups;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return popups;
+    const wxRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                        DisplayHeight(display, DefaultScreen(display)));
+    forEachTopLevel(display, [&](Window, const XWindowAttributes& a) {
+        // The toolkit keeps a small window of its own mapped off the screen.
+        const wxRect place(a.x, a.y, a.width, a.height);
+        if (a.map_state == IsViewable && a.override_redirect && screen.Intersects(place)) popups.push_back(place);
+    });
+    XCloseDisplay(display);
+    return popups;
+}
+
+bool xFocusWindowTitled(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool found = false;
+    forEachTopLevel(display, [&](Window window, const XWindowAttributes& a) {
+        char* name = nullptr;
+        if (found || a.map_state != IsViewable || !XFetchName(display, window, &name)) return;
+        if (name && title == name) {
+            XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+            found = true;
+        }
+        XFree(name);
+    });
+    XSync(display, False);
+    XCloseDisplay(display);
+    return found;
+}

@@ -6,3 +6,14 @@
 #include <wx/image.h>
 
 wxImage xScreenshot(const wxRect& area);
+
+#include <string>
+#include <vector>
+
+// Where the popup windows (menus) shown now stand on the screen: the mapped
+// windows on the root that no window manager would manage.
+std::vector<wxRect> xPopupWindows();
+
+// Gives the keyboard focus to the top-level window titled `title`, the way a
+// window manager does, wherever the pointer is; false if there is none.
+bool xFocusWindowTitled(const std::string& title);

@@ -19,6 +19,7 @@
 #include "program_run.h"
 #include "screenshot.h"
 #include "temporary_folder.h"
+#include "text_on_screen.h"
 
 namespace {
 
@@ -213,6 +214,66 @@ TEST_F(WaylandTest, TheWholeWindowShowsAndSamplingReachesTheScreen) {
     program->command("click Stop");
     EXPECT_EQ(program->waitFor({{"enabled", "Start "}})["enabled"], "Start ");
     EXPECT_EQ(program->close(), 0);
+}
+
+// The status text at the user's text size, as the compositor shows it: whole,
+// and never smaller than at the standard text size, where the glyphs of
+// "gefunden !" stand 14 px high in the default font; read back by the
+// glyphs' height on each line and by OCR. The window is not active on the
+// headless desktop, and GTK draws its text in a lighter grey then.
+TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize) {
+    constexpr int STANDARD_GLYPH_HEIGHT = 14;
+    for (const char* scale : {"1.0", "1.5", "2.0"}) {
+        SCOPED_TRACE(std::string("text scale ") + scale);
+        const std::string run = folder_.path() + "/scale-" + scale;
+        mkdir(run.c_str(), 0700);
+        const std::string boardFile = run + "/board";
+        const auto plug = [&](const std::string& state) {
+            std::ofstream(boardFile + ".new") << state << "\n";
+            std::rename((boardFile + ".new").c_str(), boardFile.c_str());
+        };
+        plug("1 512");
+        std::vector<std::string> settings = weston->clientSettings();
+        settings.push_back("LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR);
+        settings.push_back("SIM_BOARD_FILE=" + boardFile);
+        settings.push_back(std::string("GDK_DPI_SCALE=") + scale);
+        program = std::make_unique<ProgramRun>(run, settings);
+        ASSERT_TRUE(program->started());
+        for (const std::string& text : {FOUND, NOT_FOUND}) {
+            SCOPED_TRACE(text);
+            plug(text == FOUND ? "1 512" : "0");
+            WindowState shown = program->waitFor({{"status", text}});
+            ASSERT_EQ(shown["status"], text) << program->output();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const Screenshot shot = weston->screenshot(std::string(scale) + (text == FOUND ? "-found" : "-not-found"));
+            ASSERT_FALSE(shot.empty()) << "no screenshot from weston";
+            int x0 = 0, y0 = 0;
+            ASSERT_TRUE(findClientOrigin(shot, windowOn(shot), x0, y0)) << "the chart field is not on the screen whole";
+            const Rect bar = shifted(rectFromText(shown["rect.status"]), x0, y0);
+            ASSERT_GT(bar.height, 0);
+            ASSERT_LE(bar.bottom(), shot.height());
+            const auto at = [&](int x, int y) { return shot.at(bar.x + x, bar.y + y); };
+            const std::vector<InkLine> lines =
+                inkLines(bar.width, bar.height, [&](int x, int y) { return at(x, y).sum() < 3 * 200; });
+            ASSERT_GE(lines.size(), 1u) << "no text drawn in the status bar";
+            EXPECT_LE(lines.size(), 2u);
+            for (const InkLine& line : lines) {
+                EXPECT_GT(line.top, 0) << "cut off at the top";
+                EXPECT_LT(line.bottom, bar.height - 1) << "cut off at the bottom";
+                EXPECT_LT(line.right, bar.width - 1) << "cut off at the end";
+                std::cout << scale << " " << text << ": line " << line.width() << " x " << line.height() << " px\n";
+            }
+            // Both texts end in "gefunden !", whose line holds the tallest glyphs.
+            EXPECT_GE(lines.back().height(), STANDARD_GLYPH_HEIGHT) << "glyphs smaller than at the standard size";
+            const std::string read = readByOcr(
+                bar.width, bar.height, [&](int x, int y) { return at(x, y).sum() / 3; }, run);
+            std::string readPlain = read, textPlain = text;
+            for (std::string* s : {&readPlain, &textPlain}) s->erase(std::remove(s->begin(), s->end(), ' '), s->end());
+            EXPECT_EQ(readPlain, textPlain) << "read by OCR: " << read;
+        }
+        EXPECT_EQ(program->close(), 0);
+        program.reset();
+    }
 }
 
 }  // namespace

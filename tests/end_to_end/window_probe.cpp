@@ -11,6 +11,7 @@
 //   enabled=<labels of the enabled buttons>  selected=<label of the selected radio button>
 //   client=<the client area's origin on the screen (X11 only) and its size: x,y,w,h>
 //   rect.<label or "value">=<a control's place in the client area: x,y,w,h>
+//   rect.status=<the status bar's place, below the client area, in its coordinates: x,y,w,h>
 //   held=yes  (only while a "hold" lasts)
 // It finds the controls by their kind and label through the toolkit's public
 // API only.
@@ -87,6 +88,10 @@ std::string placesOf(wxFrame* frame) {
     for (const char* label : {"Spannung", "10Bit-Wert"})
         if (auto* radio = findControl<wxRadioButton>(frame, label))
             places += std::string("rect.") + label + "=" + placeText(radio->GetRect()) + "\n";
+    if (wxStatusBar* status = frame->GetStatusBar())
+        places +=
+            "rect.status=" + placeText(wxRect(frame->ScreenToClient(status->GetScreenPosition()), status->GetSize())) +
+            "\n";
     return places;
 }
 

@@ -97,6 +97,7 @@ echo "Recommends: $recommends"
 for lib in libc6 libstdc++6 libwxgtk3.2-1; do [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib"; done
 [[ $depends != *libusb* ]] || fail "libusb must not be a hard dependency"
 [[ $recommends == *libusb-0.1-4* ]] || fail "Recommends lacks libusb-0.1-4"
+[[ $recommends == *wx3.2-i18n* ]] || fail "Recommends lacks wx3.2-i18n"
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
 [ "$listed" = "$(printf '%s\n' "${expected_files[@]}" | sort)" ] || fail "package contents differ: $listed"
 dpkg-deb -I "$deb" postinst >/dev/null || fail "package lacks its postinst"

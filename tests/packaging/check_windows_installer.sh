@@ -21,7 +21,7 @@ fail() {
 # The portable zip: one folder with the stripped program and its documents.
 listing="$(cd "$build/package" && cmake -E tar tf "$zip")"
 folder="$(basename "$stage")"
-for file in pegelblick.exe README.md; do
+for file in pegelblick.exe README.md locale/de/LC_MESSAGES/wxstd-3.2.mo; do
   grep -qx "$folder/$file" <<<"$listing" || fail "zip lacks $folder/$file"
 done
 grep -qiE "^$folder/(LICENSE|COPYING)" <<<"$listing" || echo "note: no licence file in the source tree, none packaged"
@@ -37,7 +37,7 @@ shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pege
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pegelblick'
 
 wine_run "$setup" /S
-for file in pegelblick.exe README.md uninstall.exe; do
+for file in pegelblick.exe README.md uninstall.exe locale/de/LC_MESSAGES/wxstd-3.2.mo; do
   [ -f "$installed/$file" ] || fail "not installed: $file"
 done
 cmp -s "$installed/pegelblick.exe" "$stage/pegelblick.exe" || fail "the installed program differs from the zip's"
