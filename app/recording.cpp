@@ -74,7 +74,7 @@ void MyFrame::OnRecord(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = dialog.GetPath().utf8_string();
     RecordingFile file;
-    const std::string failure = file.open(path, RecordingFile::Mode::anew);
+    const std::string failure = file.open(path);
     if (!failure.empty()) {
         reportRecordingFailure(path, failure);
         return;

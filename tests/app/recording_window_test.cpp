@@ -39,7 +39,7 @@ protected:
 
     void beginRecording() {
         RecordingFile file;
-        ASSERT_EQ(file.open(path, RecordingFile::Mode::append), "");
+        ASSERT_EQ(file.open(path), "");
         frame->BeginRecording(std::move(file));
     }
 
