@@ -49,9 +49,6 @@ int openForRecording(const std::string& path, std::string& refusal) {
     refusal = systemError == ERROR_SHARING_VIOLATION ? IN_USE : std::strerror(errno);
     return -1;
 }
-int openForReading(const std::string& path) {
-    return openShared(path, _O_RDONLY, _SH_DENYNO);
-}
 // The share mode taken when opening is the lock.
 std::string lockAgainstOtherRecordings(int, bool&) {
     return {};
@@ -87,10 +84,6 @@ int openForRecording(const std::string& path, std::string& refusal) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) refusal = std::strerror(errno);
     return fd;
-}
-// Without a writer a pipe would hold up opening it for reading.
-int openForReading(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 // A lock that every recording takes: a second one is refused while this one
 // runs. A file system that keeps no locks (some network or FUSE file
@@ -192,15 +185,6 @@ void letWritesBeyondTheSizeLimitFail() {
 #endif
 }
 
-bool holdsEarlierRecording(const std::string& path) {
-    if (path.empty()) return false;
-    const int fd = openForReading(path);
-    if (fd < 0) return false;
-    const bool recording = isRegularFile(fd) && seekTo(fd, 0, SEEK_END) > 0 && startsWithHeader(fd);
-    closeFile(fd);
-    return recording;
-}
-
 RecordingFile::RecordingFile(RecordingFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}
 
@@ -218,7 +202,7 @@ RecordingFile::~RecordingFile() {
     close();
 }
 
-std::string RecordingFile::open(const std::string& path) {
+std::string RecordingFile::open(const std::string& path, const std::function<bool()>& continueEarlier) {
     close();
     if (path.empty()) return "no file name given";
     // Reading too, to tell an earlier recording from any other file. Appending
@@ -245,6 +229,7 @@ std::string RecordingFile::open(const std::string& path) {
         if (!startsWithHeader(fd))
             return refuse(std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER +
                           ")");
+        if (continueEarlier && !continueEarlier()) return refuse("");
         // A row glued onto a cut-short line would shift every column after it.
         errno = 0;
         const long long complete = lengthOfCompleteLines(fd, size);

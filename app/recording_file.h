@@ -5,6 +5,7 @@
 // a recording of this program is continued, any other file is refused.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // One line on standard error naming the file and what went wrong with it.
@@ -14,10 +15,6 @@ void reportRecordingFailure(const std::string& path, const std::string& reason);
 // recording reports and survives, instead of ending the program by the
 // signal whose default action is to do so (SIGXFSZ). Called once at start.
 void letWritesBeyondTheSizeLimitFail();
-
-// Whether `path` holds an earlier recording of this program (a file that
-// starts with the header line), which opening it would continue.
-bool holdsEarlierRecording(const std::string& path);
 
 class RecordingFile {
 public:
@@ -37,7 +34,11 @@ public:
     // standard error. Any other file, one that another recording holds, or
     // one that is no plain file, is refused and stays as it was. Returns the
     // reason for a refusal; empty on success.
-    std::string open(const std::string& path);
+    //
+    // `continueEarlier`, if given, is asked before an earlier recording is
+    // continued (a file that begins with the header); if it says no, the file is left as
+    // it was and closed, and the result is empty.
+    std::string open(const std::string& path, const std::function<bool()>& continueEarlier = nullptr);
 
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }

@@ -150,25 +150,47 @@ TEST_F(RecordingFileTest, AFileAnotherRecordingHoldsIsRefusedUntilItIsClosed) {
     EXPECT_EQ(fileContents(path), HEADER + ROW + ROW);
 }
 
-TEST_F(RecordingFileTest, OnlyAFileThatStartsWithTheHeaderHoldsAnEarlierRecording) {
+// Asked only before rows are added to an earlier recording; a no leaves the
+// file as it was, its incomplete last line included.
+TEST_F(RecordingFileTest, ContinuingAnEarlierRecordingIsAskedFirst) {
     struct Case {
         const char* name;
-        std::string path;
-        bool recording;
+        std::string before;  // empty: no file
+        bool asked;
     };
-    const std::string pipe = folder + "/pipe";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     const Case cases[] = {
-        {"a recording", write("rec.csv", HEADER + ROW), true},
-        {"a recording begun on Windows", write("crlf.csv", std::string(RECORDING_HEADER) + "\r\n"), true},
-        {"an empty file", write("empty.csv", ""), false},
-        {"a foreign file", write("foreign.csv", "a,b\n"), false},
-        {"a missing file", folder + "/missing.csv", false},
-        {"a folder", folder, false},
-        {"a pipe without a writer", pipe, false},
-        {"no name", "", false},
+        {"a new file", "", false},
+        {"an earlier recording", HEADER + ROW, true},
+        {"its header only", HEADER, true},
+        {"one begun on Windows", std::string(RECORDING_HEADER) + "\r\n", true},
+        {"one cut short", HEADER + ROW + "2026-12", true},
+        {"a foreign file", "a,b\n", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(holdsEarlierRecording(c.path), c.recording) << c.name;
+    for (const Case& c : cases) {
+        for (const bool agree : {false, true}) {
+            const std::string path = folder + "/asked.csv";
+            std::remove(path.c_str());
+            if (!c.before.empty()) write("asked.csv", c.before);
+            int asked = 0;
+            RecordingFile file;
+            testing::internal::CaptureStderr();
+            const std::string failure = file.open(path, [&] {
+                ++asked;
+                return agree;
+            });
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(asked, c.asked ? 1 : 0) << c.name;
+            if (c.asked && !agree) {
+                EXPECT_EQ(failure, "") << c.name;
+                EXPECT_FALSE(file.isOpen()) << c.name;
+                EXPECT_EQ(fileContents(path), c.before) << c.name << ": declined, yet changed";
+                RecordingFile again;
+                EXPECT_EQ(again.open(path), "") << c.name << ": declined, yet still held";
+            } else if (c.before != "a,b\n") {
+                EXPECT_TRUE(file.isOpen()) << c.name;
+            }
+        }
+    }
 }
 
 TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) {
