@@ -270,8 +270,8 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
             << way.name << ": " << program.described();
         ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; })) << way.name << ": " << program.described();
         const std::string window = program.window();
-        std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
-                     " 150 150 click 1 sleep 0.3 && " + way.opening +
+        std::system(("xdotool windowfocus --sync " + window + " mousemove --window " + window +
+                     " 150 150 sleep 0.2 click 1 sleep 0.3 && " + way.opening +
                      " && sleep 0.5 && xdotool key --delay 150 Down Down Return")
                         .c_str());
         ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; }, 10000))
@@ -382,8 +382,10 @@ protected:
         const std::string window = program.window();
         std::string keys;
         for (int i = 0; i < downs; ++i) keys += " Down";
-        std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
-                     " 150 150 click 1 sleep 0.3 key shift+F10 sleep 0.5 key --delay 150" + keys + " Return")
+        // The pointer moved without --sync: where it stands there already,
+        // xdotool waits for a move that never comes.
+        std::system(("xdotool windowfocus " + window + " sleep 0.3 mousemove --window " + window +
+                     " 150 150 sleep 0.2 click 1 sleep 0.3 key shift+F10 sleep 0.5 key --delay 150" + keys + " Return")
                         .c_str());
     }
 
@@ -396,13 +398,13 @@ protected:
     // Types `name` over the proposed one (nothing typed: the proposed one
     // stays) and presses Return, in the dialog `window`.
     static void answerDialog(const std::string& window, const std::string& name) {
-        std::string command = "xdotool windowfocus --sync " + window + " sleep 0.5";
+        std::string command = "xdotool windowfocus " + window + " sleep 0.5";
         if (!name.empty()) command += " key ctrl+a type --delay 10 '" + name + "'";
         // Return in a command of its own: chained after `type`, xdotool's key goes nowhere.
         std::system((command + " && xdotool sleep 0.3 key Return").c_str());
     }
     static void pressKey(const std::string& window, const std::string& key) {
-        std::system(("xdotool windowfocus --sync " + window + " sleep 0.3 key " + key).c_str());
+        std::system(("xdotool windowfocus " + window + " sleep 0.3 key " + key).c_str());
     }
 };
 
