@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
+#include <stdlib.h>
 #include <windows.h>
 #else
 #include <sys/file.h>
@@ -21,8 +22,6 @@
 #endif
 
 namespace {
-
-constexpr const char* IN_USE = "in use: another recording holds it";
 
 // The few file calls, over the C runtime's descriptors on Windows.
 #ifdef _WIN32
@@ -44,9 +43,10 @@ int openShared(const std::string& path, int flags, int share) {
 int openForRecording(const std::string& path, std::string& refusal) {
     const int fd = openShared(path, _O_RDWR | _O_CREAT | _O_APPEND, _SH_DENYWR);
     if (fd >= 0) return fd;
-    unsigned long systemError = 0;
-    _get_doserrno(&systemError);
-    refusal = systemError == ERROR_SHARING_VIOLATION ? IN_USE : std::strerror(errno);
+    const unsigned long systemError = _doserrno;  // the system's error behind errno
+    // Another recording, or any program that has the file open for writing
+    // or that denies writing to it (a spreadsheet that opened it).
+    refusal = systemError == ERROR_SHARING_VIOLATION ? "in use: another program holds it open" : std::strerror(errno);
     return -1;
 }
 // The share mode taken when opening is the lock.
@@ -90,7 +90,7 @@ int openForRecording(const std::string& path, std::string& refusal) {
 // systems) gets the recording unlocked, which `unlocked` tells.
 std::string lockAgainstOtherRecordings(int fd, bool& unlocked) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
-    if (errno == EWOULDBLOCK) return IN_USE;
+    if (errno == EWOULDBLOCK) return "in use: another recording holds it";
     unlocked = true;
     return std::strerror(errno);
 }
@@ -225,6 +225,7 @@ std::string RecordingFile::open(const std::string& path, const std::function<boo
     const std::string lockFailure = lockAgainstOtherRecordings(fd, unlocked);
     if (!lockFailure.empty() && !unlocked) return refuse(lockFailure);
     long long size = seekTo(fd, 0, SEEK_END);
+    if (size < 0) return refuse(std::strerror(errno));
     if (size > 0) {
         if (!startsWithHeader(fd))
             return refuse(std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER +
