@@ -385,14 +385,21 @@ protected:
         // The pointer moved without --sync: where it stands there already,
         // xdotool waits for a move that never comes.
         std::system(("xdotool windowfocus " + window + " sleep 0.3 mousemove --window " + window +
-                     " 150 150 sleep 0.2 click 1 sleep 0.3 key shift+F10 sleep 0.5 key --delay 150" + keys + " Return")
+                     " 150 150 sleep 0.2 click 1 sleep 0.3 key shift+F10 sleep 0.8 key --delay 150" + keys + " Return")
                         .c_str());
     }
 
-    // "Aufzeichnen…" from the menu; the save dialog's window, empty if none came.
+    // "Aufzeichnen…" from the menu; the save dialog's window, empty if none
+    // came. On a loaded machine the menu can come up after the keys meant
+    // for it: then they went nowhere, and the menu is opened once more.
     std::string openSaveDialog(Program& program) {
-        chooseFromMenu(program, 1);
-        return windowTitled("^Aufzeichnen");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            chooseFromMenu(program, 1);
+            const std::string dialog = windowTitled("^Aufzeichnen", 8000);
+            if (!dialog.empty()) return dialog;
+            std::system("xdotool key Escape");
+        }
+        return "";
     }
 
     // Types `name` over the proposed one (nothing typed: the proposed one
