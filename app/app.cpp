@@ -45,9 +45,10 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         // Opened before any window: a file that cannot take a recording ends
         // the program, and is left as it was.
         const std::string file = path.utf8_string();
-        const std::string failure = m_recording.open(file, RecordingFile::Mode::append);
+        const std::string failure = m_recording.open(file);
         if (!failure.empty()) {
-            reportRecordingFailure(file, failure);
+            // An empty name (--record=) is named by its switch.
+            reportRecordingFailure(file.empty() ? "--record" : file, failure);
             m_unusableFile = true;
         }
     }
@@ -55,6 +56,9 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 bool MyApp::OnInit() {
+    // Before any file is opened: beyond the file size limit a write then
+    // fails and ends the recording, instead of the signal ending the program.
+    letWritesBeyondTheSizeLimitFail();
     // Handles --help and --verbose; an unknown switch prints the usage and ends the program.
     if (!wxApp::OnInit()) return false;
     if (m_unusableFile) return true;  // OnRun ends the program without a window

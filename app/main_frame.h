@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "desktop_notification.h"
 #include "display_scale.h"
 #include "recording_file.h"
 #include "recording_row.h"
@@ -36,6 +37,7 @@ enum {
     ID_RECORD = 41,
     ID_END_RECORDING = 42,
     ID_COPY_VALUE = 43,
+    ID_LAST_RECORDING_FAILURE = 44,  // a line to read, never chosen
 };
 
 class MyFrame : public MyFrameBase {
@@ -84,6 +86,9 @@ protected:
     void OnEndRecording(wxCommandEvent& event);
     void OnCopyValue(wxCommandEvent& event);
     void ShowRecordingInTitle();
+    bool AgreesToContinue(const wxString& name);
+    void ReportRecordingFailure(const wxString& what, const std::string& path, const std::string& reason);
+    bool ShowsReading() const;
 
     DisplayScale m_scale;  // of the display the window stands on
     wxSizerItem* m_topSpacer;
@@ -100,6 +105,9 @@ protected:
     wxRadioButton* m_rawRadio;
     RecordingFile m_recording;
     wxString m_plainTitle;
+    wxString m_recordingFolder;       // of the last recording in this run, empty before the first
+    wxString m_lastRecordingFailure;  // shown in the context menu until the next recording starts
+    DesktopNotifications m_notifications;
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     const char* recordInto = argc == 3 && std::string(argv[1]) == "--record" ? argv[2] : nullptr;
     if (recordInto) {
         RecordingFile file;
-        if (const std::string failure = file.open(recordInto, RecordingFile::Mode::anew); !failure.empty()) {
+        if (const std::string failure = file.open(recordInto); !failure.empty()) {
             std::fprintf(stderr, "cannot record into %s: %s\n", recordInto, failure.c_str());
             return 2;
         }

@@ -1,6 +1,7 @@
 #include "recording_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -13,8 +14,10 @@
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
+#include <stdlib.h>
 #include <windows.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -22,13 +25,33 @@ namespace {
 
 // The few file calls, over the C runtime's descriptors on Windows.
 #ifdef _WIN32
-int openFile(const std::string& path, int flags) {
+std::wstring widened(const std::string& path) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
     std::wstring wide(length > 0 ? length : 1, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
+    return wide;
+}
+int openShared(const std::string& path, int flags, int share) {
     int fd = -1;
-    _wsopen_s(&fd, wide.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    const errno_t failure =
+        _wsopen_s(&fd, widened(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, share, _S_IREAD | _S_IWRITE);
+    if (failure != 0) errno = failure;
     return fd;
+}
+// Held with a share mode that lets others read but not write, so that a
+// second recording (or any other writer) is refused while this one runs.
+int openForRecording(const std::string& path, std::string& refusal) {
+    const int fd = openShared(path, _O_RDWR | _O_CREAT | _O_APPEND, _SH_DENYWR);
+    if (fd >= 0) return fd;
+    const unsigned long systemError = _doserrno;  // the system's error behind errno
+    // Another recording, or any program that has the file open for writing
+    // or that denies writing to it (a spreadsheet that opened it).
+    refusal = systemError == ERROR_SHARING_VIOLATION ? "in use: another program holds it open" : std::strerror(errno);
+    return -1;
+}
+// The share mode taken when opening is the lock.
+std::string lockAgainstOtherRecordings(int, bool&) {
+    return {};
 }
 long long writeFile(int fd, const char* data, size_t size) {
     return _write(fd, data, static_cast<unsigned>(size));
@@ -36,8 +59,8 @@ long long writeFile(int fd, const char* data, size_t size) {
 long long readFile(int fd, char* data, size_t size) {
     return _read(fd, data, static_cast<unsigned>(size));
 }
-long long seekTo(int fd, int whence) {
-    return _lseeki64(fd, 0, whence);
+long long seekTo(int fd, long long offset, int whence) {
+    return _lseeki64(fd, offset, whence);
 }
 bool isDirectory(int fd) {
     struct _stat64 status {};
@@ -47,8 +70,8 @@ bool isRegularFile(int fd) {
     struct _stat64 status {};
     return _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFREG);
 }
-void cutBack(int fd, long long size) {
-    _chsize_s(fd, size);
+bool cutBack(int fd, long long size) {
+    return _chsize_s(fd, size) == 0;
 }
 void flushToDisk(int fd) {
     _commit(fd);
@@ -56,10 +79,20 @@ void flushToDisk(int fd) {
 void closeFile(int fd) {
     _close(fd);
 }
-constexpr int READ_WRITE = _O_RDWR, CREATE = _O_CREAT, APPEND = _O_APPEND, TRUNCATE = _O_TRUNC;
 #else
-int openFile(const std::string& path, int flags) {
-    return ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+int openForRecording(const std::string& path, std::string& refusal) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) refusal = std::strerror(errno);
+    return fd;
+}
+// A lock that every recording takes: a second one is refused while this one
+// runs. A file system that keeps no locks (some network or FUSE file
+// systems) gets the recording unlocked, which `unlocked` tells.
+std::string lockAgainstOtherRecordings(int fd, bool& unlocked) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EWOULDBLOCK) return "in use: another recording holds it";
+    unlocked = true;
+    return std::strerror(errno);
 }
 long long writeFile(int fd, const char* data, size_t size) {
     return ::write(fd, data, size);
@@ -67,8 +100,8 @@ long long writeFile(int fd, const char* data, size_t size) {
 long long readFile(int fd, char* data, size_t size) {
     return ::read(fd, data, size);
 }
-long long seekTo(int fd, int whence) {
-    return ::lseek(fd, 0, whence);
+long long seekTo(int fd, long long offset, int whence) {
+    return ::lseek(fd, offset, whence);
 }
 bool isDirectory(int fd) {
     struct stat status {};
@@ -78,10 +111,8 @@ bool isRegularFile(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
-void cutBack(int fd, long long size) {
-    if (::ftruncate(fd, size) != 0) {
-        // Nothing more can be done: the reason already given stands.
-    }
+bool cutBack(int fd, long long size) {
+    return ::ftruncate(fd, size) == 0;
 }
 void flushToDisk(int fd) {
     ::fsync(fd);
@@ -89,11 +120,22 @@ void flushToDisk(int fd) {
 void closeFile(int fd) {
     ::close(fd);
 }
-constexpr int READ_WRITE = O_RDWR, CREATE = O_CREAT, APPEND = O_APPEND, TRUNCATE = O_TRUNC;
 #endif
 
 std::string header() {
     return std::string(RECORDING_HEADER) + RECORDING_LINE_END;
+}
+
+// Reads `size` bytes from `offset` on; false if they cannot all be read.
+bool readAt(int fd, long long offset, std::string& data) {
+    if (seekTo(fd, offset, SEEK_SET) != offset) return false;
+    size_t got = 0;
+    while (got < data.size()) {
+        const long long n = readFile(fd, &data[got], data.size() - got);
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // Whether an existing file begins with a recording's header line (with
@@ -102,7 +144,7 @@ bool startsWithHeader(int fd) {
     const std::string expected = RECORDING_HEADER;
     std::string start(expected.size() + 2, '\0');
     size_t got = 0;
-    if (seekTo(fd, SEEK_SET) != 0) return false;
+    if (seekTo(fd, 0, SEEK_SET) != 0) return false;
     while (got < start.size()) {
         const long long n = readFile(fd, &start[got], start.size() - got);
         if (n <= 0) break;
@@ -112,11 +154,35 @@ bool startsWithHeader(int fd) {
     return start.rfind(expected + "\n", 0) == 0 || start.rfind(expected + "\r\n", 0) == 0;
 }
 
+// The length of the file up to its last line end, read backwards from its
+// end (a recording's lines are short); -1 if the file cannot be read.
+long long lengthOfCompleteLines(int fd, long long size) {
+    constexpr long long CHUNK = 4096;
+    for (long long end = size; end > 0;) {
+        const long long begin = end > CHUNK ? end - CHUNK : 0;
+        std::string chunk(static_cast<size_t>(end - begin), '\0');
+        if (!readAt(fd, begin, chunk)) return -1;
+        const size_t lineEnd = chunk.rfind('\n');
+        if (lineEnd != std::string::npos) return begin + static_cast<long long>(lineEnd) + 1;
+        end = begin;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void reportRecordingFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "pegelblick: %s: %s\n", path.c_str(), reason.c_str());
     std::fflush(stderr);
+}
+
+void letWritesBeyondTheSizeLimitFail() {
+#ifndef _WIN32
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+#endif
 }
 
 RecordingFile::RecordingFile(RecordingFile&& other) noexcept
@@ -136,29 +202,49 @@ RecordingFile::~RecordingFile() {
     close();
 }
 
-std::string RecordingFile::open(const std::string& path, Mode mode) {
+std::string RecordingFile::open(const std::string& path, const std::function<bool()>& continueEarlier) {
     close();
+    if (path.empty()) return "no file name given";
     // Reading too, to tell an earlier recording from any other file. Appending
-    // puts every write at the end, wherever the file stands then.
-    const int fd = openFile(path, READ_WRITE | CREATE | APPEND | (mode == Mode::anew ? TRUNCATE : 0));
-    if (fd < 0) return std::strerror(errno);
-    if (isDirectory(fd)) {
+    // puts every write at the end, wherever the file stands then. Nothing is
+    // ever truncated on opening.
+    std::string refusal;
+    const int fd = openForRecording(path, refusal);
+    if (fd < 0) return refusal;
+    const auto refuse = [fd](const std::string& reason) {
         closeFile(fd);
-        return std::strerror(EISDIR);
-    }
+        return reason;
+    };
+    if (isDirectory(fd)) return refuse(std::strerror(EISDIR));
     // A pipe or a device could hold up the window on every write, or swallow
     // the rows; a recording goes into a plain file.
-    if (!isRegularFile(fd)) {
-        closeFile(fd);
-        return "not a regular file";
-    }
-    const long long size = seekTo(fd, SEEK_END);
+    if (!isRegularFile(fd)) return refuse("not a regular file");
+    // Before anything is read or changed: two recordings into one file would
+    // interleave their rows.
+    bool unlocked = false;
+    const std::string lockFailure = lockAgainstOtherRecordings(fd, unlocked);
+    if (!lockFailure.empty() && !unlocked) return refuse(lockFailure);
+    long long size = seekTo(fd, 0, SEEK_END);
+    if (size < 0) return refuse(std::strerror(errno));
     if (size > 0) {
-        if (mode == Mode::append && !startsWithHeader(fd)) {
-            closeFile(fd);
-            return std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER + ")";
+        if (!startsWithHeader(fd))
+            return refuse(std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER +
+                          ")");
+        if (continueEarlier && !continueEarlier()) return refuse("");
+        // A row glued onto a cut-short line would shift every column after it.
+        errno = 0;
+        const long long complete = lengthOfCompleteLines(fd, size);
+        if (complete < 0) return refuse(std::strerror(errno != 0 ? errno : EIO));
+        if (complete < size) {
+            if (!cutBack(fd, complete)) return refuse(std::strerror(errno));
+            reportRecordingFailure(path, "cut off its incomplete last line (" + std::to_string(size - complete) +
+                                             " bytes) before continuing");
+            size = complete;
         }
     }
+    if (unlocked)
+        reportRecordingFailure(
+            path, "recording without a lock (" + lockFailure + "): another program may write into the file as well");
     fd_ = fd;
     size_ = size > 0 ? size : 0;
     path_ = path;

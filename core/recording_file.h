@@ -1,21 +1,23 @@
 // The file a recording goes into. Every row reaches the operating system in
 // one write as soon as it is made, so that a program killed at any moment
 // leaves complete lines only; a row that cannot be written whole is cut off
-// again and ends the recording.
+// again and ends the recording. Nothing a file held before is ever replaced:
+// a recording of this program is continued, any other file is refused.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // One line on standard error naming the file and what went wrong with it.
 void reportRecordingFailure(const std::string& path, const std::string& reason);
 
+// Lets a write beyond the process's file size limit fail with EFBIG, which a
+// recording reports and survives, instead of ending the program by the
+// signal whose default action is to do so (SIGXFSZ). Called once at start.
+void letWritesBeyondTheSizeLimitFail();
+
 class RecordingFile {
 public:
-    enum class Mode {
-        append,  // keep what an earlier recording wrote; refuse any other file
-        anew,    // start the file afresh (the user agreed to overwrite it)
-    };
-
     RecordingFile() = default;
     RecordingFile(RecordingFile&& other) noexcept;
     RecordingFile& operator=(RecordingFile&& other) noexcept;
@@ -24,10 +26,19 @@ public:
     // Flushes to disk and closes.
     ~RecordingFile();
 
-    // Opens `path` (UTF-8) and writes the header into a new or empty file.
-    // On failure nothing of the file is changed and the reason is returned;
-    // an empty result means success.
-    std::string open(const std::string& path, Mode mode);
+    // Opens `path` (UTF-8) for appending and holds it locked against other
+    // recordings until it is closed: a lock on Linux, a share mode that
+    // denies writing on Windows. A new or empty file gets the header; an
+    // earlier recording whose last line was cut short (a power cut, a writer
+    // that crashed) loses that incomplete line first, which is said on
+    // standard error. Any other file, one that another recording holds, or
+    // one that is no plain file, is refused and stays as it was. Returns the
+    // reason for a refusal; empty on success.
+    //
+    // `continueEarlier`, if given, is asked before an earlier recording is
+    // continued (a file that begins with the header); if it says no, the file is left as
+    // it was and closed, and the result is empty.
+    std::string open(const std::string& path, const std::function<bool()>& continueEarlier = nullptr);
 
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -36,7 +47,7 @@ public:
     // line began and closed, and the reason is returned; empty on success.
     std::string append(const std::string& line);
 
-    // Flushes what was written to the disk and closes the file.
+    // Flushes what was written to the disk, releases the lock and closes the file.
     void close();
 
 private:

@@ -46,9 +46,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else {
             return failed("Unexpected parameter '" + argument + "'");
         }
-        if (value.empty()) return failed("Option 'record' requires a value.");
         if (recordGiven) return failed("Option 'record' given more than once.");
         recordGiven = true;
+        line.record = true;
         line.recordPattern = value;
     }
     return line;

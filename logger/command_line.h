@@ -8,7 +8,8 @@
 struct CommandLine {
     enum class Action { run, help, version, usageError };
     Action action = Action::run;
-    std::string recordPattern;  // empty: rows to standard output
+    bool record = false;        // false: rows to standard output
+    std::string recordPattern;  // the file name, with date fields; may be empty (refused)
     std::string error;          // for usageError: what was wrong, one line
 };
 

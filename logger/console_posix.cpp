@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "recording_file.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ void watchConsoleRequests() {
     handle(SIGTERM, noteStop);
     handle(SIGINT, noteStop);
     handle(SIGHUP, noteReopen);
-    // Without these a full file or a reader that went away would kill the
-    // program before it could say why; the write reports them instead.
-    handle(SIGXFSZ, SIG_IGN);
+    // Without these a file at the size limit or a reader that went away
+    // would kill the program before it could say why; the write reports them instead.
+    letWritesBeyondTheSizeLimitFail();
     handle(SIGPIPE, SIG_IGN);
 }
 

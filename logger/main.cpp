@@ -48,12 +48,12 @@ int stop(RowOutput& output, int status) {
 int run(const CommandLine& line) {
     watchConsoleRequests();
     RowOutput output;
-    const std::string failure = line.recordPattern.empty()
-                                    ? output.openStandardOutput()
-                                    : output.openFile(line.recordPattern, std::chrono::system_clock::now());
+    const std::string failure = line.record ? output.openFile(line.recordPattern, std::chrono::system_clock::now())
+                                            : output.openStandardOutput();
     if (!failure.empty()) {
-        reportRecordingFailure(output.target(), failure);
-        return stop(output, line.recordPattern.empty() ? EXIT_WRITE_FAILED : EXIT_UNUSABLE_FILE);
+        // An empty name (--record=) is named by its switch, as in the window.
+        reportRecordingFailure(output.target().empty() ? "--record" : output.target(), failure);
+        return stop(output, line.record ? EXIT_UNUSABLE_FILE : EXIT_WRITE_FAILED);
     }
 
     PresenceReport presence;

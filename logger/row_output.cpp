@@ -27,7 +27,7 @@ std::string RowOutput::openFile(const std::string& pattern, std::chrono::system_
 
 std::string RowOutput::openNamed(const std::string& name) {
     target_ = name;
-    return file_.open(name, RecordingFile::Mode::append);
+    return file_.open(name);
 }
 
 std::string RowOutput::write(const Reading& reading) {

@@ -1,9 +1,11 @@
 // Recording with the real program binary as a child on the test's display,
 // its board simulated through SIM_BOARD_FILE: files it refuses, a run killed
-// mid-write, a recording continued, a full file and the window's title and
-// context menu operated from outside with xdotool.
+// mid-write, a recording continued, a full file, the window's title, its
+// context menu and the save dialog operated from outside with xdotool, and
+// the desktop's notifications as a notification server (dunst) shows them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,14 +14,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "csv_reader.h"
 #include "poll_until.h"
+#include "private_session_bus.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -41,16 +47,19 @@ std::string commandOutput(const std::string& command) {
 // The program as a child with the given arguments; standard output and error go to files.
 class Program {
 public:
-    Program(const std::string& folder, const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0)
+    Program(const std::string& folder, const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0,
+            const std::string& workingFolder = "")
         : out_(folder + "/stdout"), err_(folder + "/stderr") {
         pid_ = fork();
         if (pid_ != 0) return;
         if (fileSizeLimit) {
-            // Writes beyond the limit then fail with EFBIG instead of killing the program.
-            signal(SIGXFSZ, SIG_IGN);
+            // As a shell starts it: the signal that a write beyond the limit
+            // raises ends the program unless the program itself ignores it.
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(125);
         if (!freopen(out_.c_str(), "w", stdout) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
         std::vector<char*> argv{const_cast<char*>(PEGELBLICK_PROGRAM)};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -143,6 +152,7 @@ TEST_F(RecordingProgramTest, AFileThatCannotTakeARecordingEndsTheProgramWithStat
     struct Case {
         const char* name;
         std::string file, reason;
+        std::string shownAs = "";  // how the line names the file, if not by its name
     };
     std::ofstream(folder + "/foreign.csv") << "Datum;Wert\r\n16.12.2026;1,8\r\n";
     std::ofstream(folder + "/plain.txt") << "text";
@@ -152,6 +162,7 @@ TEST_F(RecordingProgramTest, AFileThatCannotTakeARecordingEndsTheProgramWithStat
         {"a folder", folder, "Is a directory"},
         {"below a plain file", folder + "/plain.txt/messung.csv", "Not a directory"},
         {"a device", "/dev/full", "not a regular file"},
+        {"no name", "", "no file name given", "--record"},
     };
     for (const Case& c : cases) {
         struct stat before {};
@@ -163,7 +174,8 @@ TEST_F(RecordingProgramTest, AFileThatCannotTakeARecordingEndsTheProgramWithStat
             EXPECT_EQ(program.wait(), 2) << c.name;
             const std::string errors = program.errors();
             EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.name << ": " << errors;
-            EXPECT_NE(errors.find(c.file + ": "), std::string::npos) << c.name << ": " << errors;
+            const std::string named = c.shownAs.empty() ? c.file : c.shownAs;
+            EXPECT_EQ(errors.rfind("pegelblick: " + named + ": ", 0), 0u) << c.name << ": " << errors;
             EXPECT_NE(errors.find(c.reason), std::string::npos) << c.name << ": " << errors;
             EXPECT_EQ(program.output(), "") << c.name;
             struct stat after {};
@@ -218,6 +230,9 @@ TEST_F(RecordingProgramTest, WithoutStartTheWindowOpensStoppedAndNothingIsWritte
     EXPECT_TRUE(program.running());
 }
 
+// Started with the default action for the file size limit's signal, as from
+// a shell with `ulimit -f`, and without a session bus, so without any
+// notification server: the failed write is reported and nothing waits.
 TEST_F(RecordingProgramTest, AFullFileEndsTheRecordingWithOneReportWhileTheProgramRunsOn) {
     std::ofstream(path) << HEADER << "\n";
     const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
@@ -255,8 +270,8 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
             << way.name << ": " << program.described();
         ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; })) << way.name << ": " << program.described();
         const std::string window = program.window();
-        std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
-                     " 150 150 click 1 sleep 0.3 && " + way.opening +
+        std::system(("xdotool windowfocus --sync " + window + " mousemove --window " + window +
+                     " 150 150 sleep 0.2 click 1 sleep 0.3 && " + way.opening +
                      " && sleep 0.5 && xdotool key --delay 150 Down Down Return")
                         .c_str());
         ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; }, 10000))
@@ -269,27 +284,276 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
     }
 }
 
-// "Aufzeichnen…" through the toolkit's save dialog: the path typed into its
-// name field, Return, and Return once more to the toolkit's question whether
-// to replace the existing file, which then starts anew.
-TEST_F(RecordingProgramTest, RecordingFromTheMenuReplacesAFileOnceTheUserAgrees) {
-    std::ofstream(path) << "alte,daten\n1,2\n";
-    // The dialog keeps its settings in memory instead of asking for a session bus.
-    setenv("GSETTINGS_BACKEND", "memory", 1);
+TEST_F(RecordingProgramTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) {
+    Program first(folder, {"--record", path, "--start"});
+    ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; })) << first.described();
+    const std::string otherFolder = folder + "/second";
+    ASSERT_EQ(mkdir(otherFolder.c_str(), 0700), 0);
+    Program second(otherFolder, {"--record", path, "--start"});
+    EXPECT_EQ(second.wait(), 2);
+    EXPECT_EQ(second.errors(), "pegelblick: " + path + ": in use: another recording holds it\n");
+    const size_t before = rowCount();
+    EXPECT_TRUE(pollUntil([&] { return rowCount() >= before + 3; })) << "the first records on";
+    first.kill9();
+    rows();
+}
+
+// After a power cut the file ends inside a row; the next run cuts that
+// line off, says so, and continues with complete lines.
+TEST_F(RecordingProgramTest, AnIncompleteLastLineIsCutOffBeforeTheNextRunContinues) {
+    const std::string earlier = HEADER + "\n2026-12-16T16:18:26.547+00:00,512,1.802,ok\n";
+    const std::string cutShort = "2026-12-16T16:18:26.647+00:00,51";
+    std::ofstream(path) << earlier << cutShort;
+    Program program(folder, {"--record", path, "--start"});
+    ASSERT_TRUE(pollUntil([&] { return rowCount() >= 4; })) << program.described();
+    program.kill9();
+    EXPECT_EQ(program.errors(), "pegelblick: " + path + ": cut off its incomplete last line (" +
+                                    std::to_string(cutShort.size()) + " bytes) before continuing\n");
+    EXPECT_EQ(fileContents(path).rfind(earlier, 0), 0u) << "the complete lines stay as they were";
+    for (const CsvRecord& row : rows()) EXPECT_EQ(row[3], "ok") << row[0];
+}
+
+// The desktop's notification server, started on the test's private bus.
+class NotificationServer {
+public:
+    NotificationServer() {
+        char program[] = "dunst";
+        char* argv[] = {program, nullptr};
+        if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+        ready_ = pid_ > 0 && pollUntil([] { return outputOf({"dunstctl", "is-paused"}) == "false\n"; }, 10000);
+    }
+    ~NotificationServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool ready() const { return ready_; }
+
+    // Everything it was given to show, as its history (JSON); the
+    // notifications still on the screen are closed into it first.
+    std::string shown() const {
+        outputOf({"dunstctl", "close-all"});
+        return outputOf({"dunstctl", "history"});
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// The save dialog of "Aufzeichnen…", driven by keys as a user would: the
+// context menu by Shift+F10, its first item, then the name typed into the
+// dialog's name field.
+class SaveDialogTest : public RecordingProgramTest {
+protected:
+    void SetUp() override {
+        RecordingProgramTest::SetUp();
+        // The dialog keeps its settings in memory instead of asking for a session bus.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+
+    // The first visible window of the program whose title matches `pattern`,
+    // once there is one; empty after the time-out. (xdotool's own search by
+    // name misses titles that have no Latin-1 form, such as "Aufzeichnen…".)
+    static std::string windowTitled(const std::string& pattern, int timeoutMs = 15000) {
+        const std::regex wanted(pattern);
+        std::string found;
+        pollUntil(
+            [&] {
+                std::istringstream windows(
+                    commandOutput("for w in $(xdotool search --onlyvisible --class pegelblick 2>/dev/null); do "
+                                  "printf '%s %s\\n' $w \"$(xdotool getwindowname $w 2>/dev/null)\"; done"));
+                for (std::string line; std::getline(windows, line);) {
+                    const size_t blank = line.find(' ');
+                    if (blank != std::string::npos && std::regex_search(line.substr(blank + 1), wanted)) {
+                        found = line.substr(0, blank);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // Opens the context menu over the program's window and picks the item
+    // `downs` steps down, by keys.
+    static void chooseFromMenu(Program& program, int downs) {
+        const std::string window = program.window();
+        std::string keys;
+        for (int i = 0; i < downs; ++i) keys += " Down";
+        // The pointer moved without --sync: where it stands there already,
+        // xdotool waits for a move that never comes.
+        std::system(("xdotool windowfocus " + window + " sleep 0.3 mousemove --window " + window +
+                     " 150 150 sleep 0.2 click 1 sleep 0.3 key shift+F10 sleep 0.8 key --delay 150" + keys + " Return")
+                        .c_str());
+    }
+
+    // "Aufzeichnen…" from the menu; the save dialog's window, empty if none
+    // came. On a loaded machine the menu can come up after the keys meant
+    // for it: then they went nowhere, and the menu is opened once more.
+    std::string openSaveDialog(Program& program) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            chooseFromMenu(program, 1);
+            const std::string dialog = windowTitled("^Aufzeichnen", 8000);
+            if (!dialog.empty()) return dialog;
+            std::system("xdotool key Escape");
+        }
+        return "";
+    }
+
+    // Types `name` over the proposed one (nothing typed: the proposed one
+    // stays) and presses Return, in the dialog `window`.
+    static void answerDialog(const std::string& window, const std::string& name) {
+        std::string command = "xdotool windowfocus " + window + " sleep 0.5";
+        if (!name.empty()) command += " key ctrl+a type --delay 10 '" + name + "'";
+        // Return in a command of its own: chained after `type`, xdotool's key goes nowhere.
+        std::system((command + " && xdotool sleep 0.3 key Return").c_str());
+    }
+    static void pressKey(const std::string& window, const std::string& key) {
+        std::system(("xdotool windowfocus " + window + " sleep 0.3 key " + key).c_str());
+    }
+};
+
+// An earlier recording is continued once the user agrees to the question,
+// which says so; its bytes stay, and no second header is written.
+TEST_F(SaveDialogTest, AnEarlierRecordingIsContinuedAfterTheQuestionSaysSo) {
+    const std::string earlier = HEADER + "\n2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
+    std::ofstream(path) << earlier;
     Program program(folder, {"--start"});
-    ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.title();
-    const std::string window = program.window();
-    std::system(("xdotool windowfocus --sync " + window + " mousemove --sync --window " + window +
-                 " 150 150 click 1 sleep 0.3 key shift+F10 sleep 0.5 key --delay 150 Down Return sleep 2 "
-                 "key ctrl+a type --delay 10 '" +
-                 path + "'")
-                    .c_str());
-    std::system("xdotool sleep 0.5 key Return sleep 1 key Return");
+    ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.described();
+    const std::string dialog = openSaveDialog(program);
+    ASSERT_FALSE(dialog.empty()) << "no save dialog; " << program.described();
+    answerDialog(dialog, path);
+    const std::string question = windowTitled("^Aufzeichnung fortsetzen$");
+    ASSERT_FALSE(question.empty()) << "no question; " << program.described();
+    EXPECT_EQ(fileContents(path), earlier) << "nothing written before the user agreed";
+    pressKey(question, "Return");  // "Fortsetzen" is the default
     EXPECT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
         << program.described();
-    ASSERT_TRUE(pollUntil([&] { return rowCount() >= 3; })) << fileContents(path);
+    ASSERT_TRUE(pollUntil([&] { return rowCount() >= 4; })) << fileContents(path);
     program.kill9();
+    EXPECT_EQ(fileContents(path).rfind(earlier, 0), 0u);
     for (const CsvRecord& row : rows()) EXPECT_EQ(row[3], "ok");
+    EXPECT_EQ(program.errors(), "");
+}
+
+// Any other file is refused and left byte for byte as it was; the dialog
+// comes back saying why, and closing it leaves the window unrecording.
+TEST_F(SaveDialogTest, AnyOtherFileIsRefusedAndTheDialogComesBackSayingWhy) {
+    const std::string thesis = folder + "/thesis.csv";
+    std::ofstream(thesis) << "Kapitel;Seiten\n1;34\n";
+    const std::string held = folder + "/held.csv";
+    const std::string otherFolder = folder + "/other";
+    ASSERT_EQ(mkdir(otherFolder.c_str(), 0700), 0);
+    Program holder(otherFolder, {"--record", held});
+    ASSERT_TRUE(pollUntil([&] { return fileContents(held) == HEADER + "\n"; })) << holder.described();
+    struct Case {
+        const char* name;
+        std::string file, reason;
+    };
+    const Case cases[] = {
+        {"a file that is no recording", thesis, "not a recording of this program"},
+        {"a recording another program holds", held, "in use: another recording holds it"},
+    };
+    Program program(folder, {"--start"});
+    ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.described();
+    for (const Case& c : cases) {
+        struct stat before {};
+        ASSERT_EQ(stat(c.file.c_str(), &before), 0);
+        const std::string contents = fileContents(c.file);
+        const std::string dialog = openSaveDialog(program);
+        ASSERT_FALSE(dialog.empty()) << c.name << ": no save dialog; " << program.described();
+        answerDialog(dialog, c.file);
+        const std::string again = windowTitled("^Aufzeichnen.*Aufzeichnung nicht begonnen: .*" + c.reason);
+        EXPECT_FALSE(again.empty()) << c.name << ": the dialog did not come back saying why; " << program.described();
+        if (!again.empty()) pressKey(again, "Escape");
+        EXPECT_TRUE(pollUntil([&] { return windowTitled("^Aufzeichnen", 100).empty(); }, 10000)) << c.name;
+        EXPECT_EQ(program.title(), "Pegelblick") << c.name;
+        struct stat after {};
+        ASSERT_EQ(stat(c.file.c_str(), &after), 0);
+        EXPECT_EQ(fileContents(c.file), contents) << c.name;
+        EXPECT_EQ(after.st_size, before.st_size) << c.name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
+    }
+    EXPECT_EQ(program.errors(), "pegelblick: " + thesis +
+                                    ": not a recording of this program (its first line is not time,raw,volts,state)\n"
+                                    "pegelblick: " +
+                                    held + ": in use: another recording holds it\n");
+    EXPECT_TRUE(program.running());
+}
+
+// The dialog opens in the user's documents folder (XDG) with a dated name,
+// not in the program's working folder; later in the folder last used, also
+// by --record; a name typed without an extension gets ".csv".
+TEST_F(SaveDialogTest, TheDialogOpensInTheDocumentsFolderThenInTheLastUsedWithADatedName) {
+    const std::string home = folder + "/home", documents = home + "/Dokumente";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(documents.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((home + "/.config").c_str(), 0700), 0);
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
+    const std::string dated = documents + "/pegelblick-" + today + ".csv";
+    {
+        Program program(folder, {"--start"}, 0, "/");
+        ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.described();
+        std::string dialog = openSaveDialog(program);
+        ASSERT_FALSE(dialog.empty()) << program.described();
+        answerDialog(dialog, "");
+        EXPECT_TRUE(pollUntil([&] { return fileContents(dated).size() > HEADER.size(); }))
+            << dated << " not recorded; " << program.described();
+        dialog = openSaveDialog(program);
+        ASSERT_FALSE(dialog.empty()) << program.described();
+        answerDialog(dialog, "zweite");
+        EXPECT_TRUE(pollUntil([&] { return fileContents(documents + "/zweite.csv").size() > HEADER.size(); }))
+            << "the last folder and the extension; " << program.described();
+        EXPECT_EQ(program.errors(), "");
+    }
+    const std::string recordings = folder + "/messungen";
+    ASSERT_EQ(mkdir(recordings.c_str(), 0700), 0);
+    Program program(folder, {"--record", recordings + "/erste.csv", "--start"}, 0, "/");
+    ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "erste.csv"; }))
+        << program.described();
+    const std::string dialog = openSaveDialog(program);
+    ASSERT_FALSE(dialog.empty()) << program.described();
+    answerDialog(dialog, "zweite");
+    EXPECT_TRUE(pollUntil([&] { return fileContents(recordings + "/zweite.csv").size() > HEADER.size(); }))
+        << "the folder of --record; " << program.described();
+    EXPECT_EQ(std::system(("test -e '/zweite.csv' || test -e '" + folder + "/zweite.csv'").c_str()) == 0, false)
+        << "a file landed in a working folder";
+}
+
+// A recording that fails, mid-run or as it starts from the menu, is shown by
+// the desktop's notification server, besides the line on standard error.
+TEST_F(SaveDialogTest, AFailedRecordingIsShownByTheDesktopsNotification) {
+    PrivateSessionBus bus;
+    NotificationServer server;
+    ASSERT_TRUE(server.ready()) << "dunst did not come up on the private bus";
+    std::ofstream(path) << HEADER << "\n";
+    const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
+    Program program(folder, {"--record", path, "--start"}, HEADER.size() + 1 + 3 * row.size() + row.size() / 2);
+    ASSERT_TRUE(pollUntil([&] { return !program.errors().empty(); })) << fileContents(path);
+    EXPECT_TRUE(pollUntil([&] { return server.shown().find("File too large") != std::string::npos; }, 10000));
+    std::string shown = server.shown();
+    EXPECT_NE(shown.find("Aufzeichnung beendet"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(path + ": File too large"), std::string::npos) << shown;
+    EXPECT_TRUE(program.running());
+    EXPECT_EQ(rows().size(), 3u);
+
+    const std::string dialog = openSaveDialog(program);
+    ASSERT_FALSE(dialog.empty()) << program.described();
+    answerDialog(dialog, "/proc/pegelblick.csv");
+    EXPECT_TRUE(pollUntil([&] { return server.shown().find("/proc/pegelblick.csv") != std::string::npos; }, 10000));
+    shown = server.shown();
+    EXPECT_NE(shown.find("Aufzeichnung nicht begonnen"), std::string::npos) << shown;
+    const std::string again = windowTitled("^Aufzeichnen.*nicht begonnen");
+    EXPECT_FALSE(again.empty()) << program.described();
+    if (!again.empty()) pressKey(again, "Escape");
+    EXPECT_TRUE(program.running());
 }
 
 TEST_F(RecordingProgramTest, HelpListsTheNewSwitches) {

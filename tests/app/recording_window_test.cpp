@@ -40,7 +40,7 @@ protected:
 
     void beginRecording() {
         RecordingFile file;
-        ASSERT_EQ(file.open(path, RecordingFile::Mode::append), "");
+        ASSERT_EQ(file.open(path), "");
         frame->BeginRecording(std::move(file));
     }
 
@@ -178,7 +178,9 @@ TEST_F(RecordingWindowTest, AFailedWriteEndsTheRecordingButNotTheSampling) {
     const size_t rowSize = fileContents(path).size() - std::string("time,raw,volts,state\n").size();
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    // What the program does at start; the program's own test starts it with the default action.
+    const auto oldSignal = signal(SIGXFSZ, SIG_DFL);
+    letWritesBeyondTheSizeLimitFail();
     rlimit limited = old;
     limited.rlim_cur = fileContents(path).size() + rowSize + rowSize / 2;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
@@ -195,6 +197,19 @@ TEST_F(RecordingWindowTest, AFailedWriteEndsTheRecordingButNotTheSampling) {
     sample(1023);
     EXPECT_EQ(valueText(), "      3.600V") << "sampling goes on";
     EXPECT_EQ(rows().size(), 2u) << "nothing more is written";
+
+    // The context menu keeps the failure, read-only, until the next recording starts.
+    const auto openByKeyboard = [&] {
+        frame->m_startButton->SetFocus();
+        wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
+    };
+    Shown shown = throughContextMenu(openByKeyboard, {WXK_ESCAPE});
+    ASSERT_EQ(shown.items.size(), 5u);
+    EXPECT_EQ(shown.items[3].first, "") << "a separator before it";
+    EXPECT_EQ(shown.items[4], std::make_pair(wxString("Aufzeichnung beendet: messung.csv: File too large"), false));
+    beginRecording();
+    shown = throughContextMenu(openByKeyboard, {WXK_ESCAPE});
+    EXPECT_EQ(shown.items.size(), 3u) << "gone once a recording starts again";
 }
 
 TEST_F(RecordingWindowTest, TheTitleNamesTheFileWhileARecordingIsOpen) {
@@ -243,14 +258,25 @@ TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsThreeIte
         {"Shift+F10", keys(WXK_F10, wxMOD_SHIFT)},
         {"the menu key", keys(WXK_MENU, wxMOD_NONE)},
     };
-    for (const bool recording : {false, true}) {
-        if (recording) beginRecording();
+    // Copying needs a reading in the box.
+    struct State {
+        const char* name;
+        bool recording, reading;
+    };
+    const State states[] = {{"at start", false, false}, {"recording", true, false}, {"with a reading", true, true}};
+    for (const State& state : states) {
+        if (state.recording && frame->GetTitle() == "Pegelblick") beginRecording();
+        if (state.reading) {
+            start();
+            sample(512);
+            stop();
+        }
         for (const Way& way : ways) {
             const Shown shown = throughContextMenu(way.open, {WXK_ESCAPE});
             EXPECT_EQ(shown.opened, 1) << way.name;
             const std::vector<std::pair<wxString, bool>> expected = {
-                {MENU_RECORD, true}, {"Aufzeichnung beenden", recording}, {"Wert kopieren", true}};
-            EXPECT_EQ(shown.items, expected) << way.name << (recording ? " while recording" : "");
+                {MENU_RECORD, true}, {"Aufzeichnung beenden", state.recording}, {"Wert kopieren", state.reading}};
+            EXPECT_EQ(shown.items, expected) << way.name << ", " << state.name;
         }
     }
 }
@@ -333,6 +359,23 @@ TEST_F(RecordingWindowTest, CopyingPutsTheReadingWithoutItsBlanksOnTheClipboard)
     EXPECT_EQ(clipboardText(), "before") << "an empty box copies nothing";
 
     start();
+    sim.setPlugged(board, 0);
+    tick();
+    ASSERT_EQ(valueText(), NOT_FOUND_MESSAGE);
+    frame->m_stopButton->SetFocus();
+    wxUIActionSimulator().Char('c', wxMOD_CONTROL);
+    spin(300);
+    EXPECT_EQ(clipboardText(), "before") << "the not-found message copies nothing";
+    const Shown notFound = throughContextMenu(
+        [&] {
+            frame->m_stopButton->SetFocus();
+            wxUIActionSimulator().Char(WXK_MENU);
+        },
+        {WXK_ESCAPE});
+    ASSERT_EQ(notFound.items.size(), 3u);
+    EXPECT_EQ(notFound.items[2], std::make_pair(wxString("Wert kopieren"), false));
+
+    sim.setPlugged(board, 1);
     sample(512);
     frame->m_stopButton->SetFocus();
     wxUIActionSimulator().Char('c', wxMOD_CONTROL);

@@ -146,4 +146,42 @@ TEST_F(RecordingWindowsTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsIt
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
 }
 
+// The share mode that denies writing: a second program is refused the file
+// the first records into, and the first records on.
+TEST_F(RecordingWindowsTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) {
+    Program first(folder, "--record \"" + path + "\" --start");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(pollUntil([&] { return records() >= 3; })) << fileContents(path) << first.errors();
+    Program second(folder, "--record \"" + path + "\" --start");
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.exitCode(), 2);
+    const std::string errors = second.errors();
+    EXPECT_NE(errors.find("messung.csv: in use: another program holds it open"), std::string::npos) << errors;
+    const size_t before = records();
+    EXPECT_TRUE(pollUntil([&] { return records() >= before + 3; })) << "the first records on";
+    EXPECT_EQ(first.close(), 0);
+    const CsvText csv = parseCsv(fileContents(path));
+    EXPECT_TRUE(csv.endsWithLineEnd);
+    for (size_t i = 1; i < csv.records.size(); ++i) EXPECT_EQ(csv.records[i].size(), 4u) << "row " << i;
+}
+
+// A recording cut short by a power cut is continued after its last complete
+// line, with CR LF line ends.
+TEST_F(RecordingWindowsTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) {
+    const std::string earlier = "time,raw,volts,state\r\n2026-12-16T09:30:01.123+01:00,512,1.802,ok\r\n";
+    std::ofstream(path, std::ios::binary) << earlier << "2026-12-16T09:30:01.2";
+    Program program(folder, "--record \"" + path + "\" --start");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(pollUntil([&] { return records() >= 4; })) << fileContents(path) << program.errors();
+    EXPECT_EQ(program.close(), 0);
+    EXPECT_NE(program.errors().find("cut off its incomplete last line (21 bytes)"), std::string::npos)
+        << program.errors();
+    const std::string contents = fileContents(path);
+    EXPECT_EQ(contents.rfind(earlier, 0), 0u) << contents;
+    const CsvText csv = parseCsv(contents);
+    EXPECT_TRUE(csv.wellFormed);
+    for (size_t i = 1; i < csv.records.size(); ++i) EXPECT_EQ(csv.records[i].size(), 4u) << "row " << i;
+    for (const std::string& end : csv.lineEnds) EXPECT_EQ(end, "\r\n");
+}
+
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(RecordingFileTest, ANewOrEmptyFileGetsTheHeaderAndEveryRowAfterIt) {
         if (existsEmpty) write("empty.csv", "");
         {
             RecordingFile file;
-            ASSERT_EQ(file.open(path, RecordingFile::Mode::append), "");
+            ASSERT_EQ(file.open(path), "");
             EXPECT_TRUE(file.isOpen());
             EXPECT_EQ(fileContents(path), HEADER) << "the header reaches the file at once";
             EXPECT_EQ(file.append(ROW), "");
@@ -58,19 +58,139 @@ TEST_F(RecordingFileTest, ANewOrEmptyFileGetsTheHeaderAndEveryRowAfterIt) {
 TEST_F(RecordingFileTest, AnEarlierRecordingIsContinuedWithoutASecondHeader) {
     const std::string path = write("earlier.csv", HEADER + ROW);
     RecordingFile file;
-    ASSERT_EQ(file.open(path, RecordingFile::Mode::append), "");
+    ASSERT_EQ(file.open(path), "");
     EXPECT_EQ(file.append(ROW), "");
     file.close();
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(fileContents(path), HEADER + ROW + ROW);
 }
 
-TEST_F(RecordingFileTest, StartingAnewReplacesWhateverTheFileHeld) {
-    const std::string path = write("chosen.csv", "anything at all\n");
+// A power cut or a crashed writer leaves a line without its end; a row
+// written after it would be glued onto it.
+TEST_F(RecordingFileTest, AnIncompleteLastLineIsCutOffOnceBeforeContinuing) {
+    struct Case {
+        const char* name;
+        std::string before, kept;
+    };
+    const std::string longGarbage(10000, 'x');  // longer than one read backwards
+    const Case cases[] = {
+        {"a row cut short", HEADER + ROW + "2026-12-16T09:30:01.2", HEADER + ROW},
+        {"a row without its line end", HEADER + ROW + ROW.substr(0, ROW.size() - 1), HEADER + ROW},
+        {"a line end cut in half", HEADER + ROW.substr(0, ROW.size() - 1) + "\r", HEADER},
+        {"a long last line", HEADER + ROW + longGarbage, HEADER + ROW},
+        {"only the header", HEADER + "20", HEADER},
+        {"complete lines", HEADER + ROW, HEADER + ROW},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write("cut.csv", c.before);
+        testing::internal::CaptureStderr();
+        RecordingFile file;
+        const std::string failure = file.open(path);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(failure, "") << c.name;
+        EXPECT_EQ(file.append(ROW), "") << c.name;
+        file.close();
+        EXPECT_EQ(fileContents(path), c.kept + ROW) << c.name;
+        const size_t cut = c.before.size() - c.kept.size();
+        EXPECT_EQ(errors, cut == 0 ? ""
+                                   : "pegelblick: " + path + ": cut off its incomplete last line (" +
+                                         std::to_string(cut) + " bytes) before continuing\n")
+            << c.name;
+    }
+}
+
+TEST_F(RecordingFileTest, NoFileNameIsRefusedAsSuch) {
     RecordingFile file;
-    ASSERT_EQ(file.open(path, RecordingFile::Mode::anew), "");
-    EXPECT_EQ(file.append(ROW), "");
-    EXPECT_EQ(fileContents(path), HEADER + ROW);
+    EXPECT_EQ(file.open(""), "no file name given");
+    EXPECT_FALSE(file.isOpen());
+}
+
+// The lock is the file's, whoever holds it: a second recording in this
+// process, or one in another process.
+TEST_F(RecordingFileTest, AFileAnotherRecordingHoldsIsRefusedUntilItIsClosed) {
+    const std::string path = write("held.csv", HEADER + ROW);
+    RecordingFile first;
+    ASSERT_EQ(first.open(path), "");
+    RecordingFile second;
+    EXPECT_EQ(second.open(path), "in use: another recording holds it");
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(first.append(ROW), "");
+    EXPECT_EQ(fileContents(path), HEADER + ROW + ROW) << "the refusal changed nothing";
+    first.close();
+    EXPECT_EQ(second.open(path), "") << "free again once the first is closed";
+    second.close();
+
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(held[0]);
+        ::close(release[1]);
+        RecordingFile file;
+        const char opened = file.open(path).empty() ? 'y' : 'n';
+        if (::write(held[1], &opened, 1) != 1) _exit(1);
+        char ignored;
+        while (::read(release[0], &ignored, 1) > 0) {
+        }
+        _exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    char opened = 0;
+    ASSERT_EQ(::read(held[0], &opened, 1), 1);
+    EXPECT_EQ(opened, 'y');
+    RecordingFile third;
+    EXPECT_EQ(third.open(path), "in use: another recording holds it");
+    ::close(release[1]);
+    ::close(held[0]);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(third.open(path), "") << "free again once the other process ended";
+    EXPECT_EQ(fileContents(path), HEADER + ROW + ROW);
+}
+
+// Asked only before rows are added to an earlier recording; a no leaves the
+// file as it was, its incomplete last line included.
+TEST_F(RecordingFileTest, ContinuingAnEarlierRecordingIsAskedFirst) {
+    struct Case {
+        const char* name;
+        std::string before;  // empty: no file
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a new file", "", false},
+        {"an earlier recording", HEADER + ROW, true},
+        {"its header only", HEADER, true},
+        {"one begun on Windows", std::string(RECORDING_HEADER) + "\r\n", true},
+        {"one cut short", HEADER + ROW + "2026-12", true},
+        {"a foreign file", "a,b\n", false},
+    };
+    for (const Case& c : cases) {
+        for (const bool agree : {false, true}) {
+            const std::string path = folder + "/asked.csv";
+            std::remove(path.c_str());
+            if (!c.before.empty()) write("asked.csv", c.before);
+            int asked = 0;
+            RecordingFile file;
+            testing::internal::CaptureStderr();
+            const std::string failure = file.open(path, [&] {
+                ++asked;
+                return agree;
+            });
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(asked, c.asked ? 1 : 0) << c.name;
+            if (c.asked && !agree) {
+                EXPECT_EQ(failure, "") << c.name;
+                EXPECT_FALSE(file.isOpen()) << c.name;
+                EXPECT_EQ(fileContents(path), c.before) << c.name << ": declined, yet changed";
+                RecordingFile again;
+                EXPECT_EQ(again.open(path), "") << c.name << ": declined, yet still held";
+            } else if (c.before != "a,b\n") {
+                EXPECT_TRUE(file.isOpen()) << c.name;
+            }
+        }
+    }
 }
 
 TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) {
@@ -99,7 +219,7 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) 
         const bool existed = stat(c.path.c_str(), &before) == 0;
         const std::string contents = existed && !S_ISDIR(before.st_mode) ? fileContents(c.path) : "";
         RecordingFile file;
-        const std::string reason = file.open(c.path, RecordingFile::Mode::append);
+        const std::string reason = file.open(c.path);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
         EXPECT_FALSE(file.isOpen()) << c.name;
         struct stat after {};
@@ -112,18 +232,21 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) 
 }
 
 // In a child process whose file size limit falls in the middle of a row: the
-// short write is noticed, the partial row cut off and the file closed.
+// short write is noticed, the partial row cut off and the file closed, and
+// the process lives on.
 TEST_F(RecordingFileTest, ARowThatDoesNotFitIsCutOffAndTheRecordingEnds) {
     const std::string path = folder + "/limited.csv";
     const size_t limit = HEADER.size() + 3 * ROW.size() + ROW.size() / 2;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        // The default action, which would end the process, until the program's own setting.
+        signal(SIGXFSZ, SIG_DFL);
+        letWritesBeyondTheSizeLimitFail();
         const rlimit size{limit, limit};
         setrlimit(RLIMIT_FSIZE, &size);
         RecordingFile file;
-        if (!file.open(path, RecordingFile::Mode::append).empty()) _exit(10);
+        if (!file.open(path).empty()) _exit(10);
         for (int row = 0; row < 3; ++row)
             if (!file.append(ROW).empty()) _exit(11);
         const std::string reason = file.append(ROW);
@@ -145,7 +268,7 @@ TEST_F(RecordingFileTest, OnlyAPlainFileTakesARecording) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     for (const std::string& path : {pipe, std::string("/dev/full"), std::string("/dev/null")}) {
         RecordingFile file;
-        EXPECT_EQ(file.open(path, RecordingFile::Mode::append), "not a regular file") << path;
+        EXPECT_EQ(file.open(path), "not a regular file") << path;
         EXPECT_FALSE(file.isOpen()) << path;
     }
 }

@@ -312,7 +312,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
         {"--version", {"--version"}, 0, "pegelblick-logger " PEGELBLICK_VERSION "\n", ""},
         {"an unknown switch", {"--bogus"}, 255, "", "Unknown long option 'bogus'\n" + usage},
         {"--record without a file", {"--record"}, 255, "", "Option 'record' requires a value.\n" + usage},
-        {"an empty file name", {"--record="}, 255, "", "Option 'record' requires a value.\n" + usage},
+        {"an empty file name", {"--record="}, 2, "", "pegelblick: --record: no file name given\n"},
         {"a stray word", {"messung.csv"}, 255, "", "Unexpected parameter 'messung.csv'\n" + usage},
     };
     for (const Case& c : cases) {

@@ -65,7 +65,8 @@ manpage="$stage/usr/share/man/man1/pegelblick.1.gz"
 gzip -t "$manpage" || fail "man page is not gzip-compressed"
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manpage" 2>"$work/man-warnings")
 [ ! -s "$work/man-warnings" ] || fail "man page renders with warnings: $(cat "$work/man-warnings")"
-for topic in NAME SYNOPSIS --help --verbose 16d0:0753 'tbStatus' 'Connection error!' 60-pegelblick.rules uaccess GDK_GL LD_LIBRARY_PATH 'EXIT STATUS'; do
+for topic in NAME SYNOPSIS --help --verbose 16d0:0753 'tbStatus' 'Connection error!' 60-pegelblick.rules uaccess GDK_GL LD_LIBRARY_PATH 'EXIT STATUS' \
+    'context menu' 'Ctrl+W, Ctrl+Q' 'Ctrl+C' 'Shift+F10'; do
   grep -qF -- "$topic" <<<"$rendered" || fail "man page does not mention $topic"
 done
 
