@@ -82,9 +82,12 @@ rules=$(grep -v '^[[:space:]]*#' "$rule" | grep -v '^[[:space:]]*$' || true)
 item_re='^[[:space:]]*[A-Z_]+(\{[A-Za-z_]+\})?(==|!=|=|\+=|-=|:=)"[^"]*"[[:space:]]*$'
 IFS=',' read -ra items <<<"$rules"
 for item in "${items[@]}"; do [[ $item =~ $item_re ]] || fail "malformed rule item: $item"; done
-for needed in 'SUBSYSTEM=="usb"' 'ENV{DEVTYPE}=="usb_device"' 'ATTR{idVendor}=="16d0"' 'ATTR{idProduct}=="0753"' 'TAG+="uaccess"'; do
+for needed in 'SUBSYSTEM=="usb"' 'ENV{DEVTYPE}=="usb_device"' 'ATTR{idVendor}=="16d0"' 'ATTR{idProduct}=="0753"' 'TAG+="uaccess"' \
+  'MODE="0660"' 'GROUP="plugdev"'; do
   printf '%s\n' "${items[@]}" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//' | grep -qxF "$needed" || fail "rule lacks $needed"
 done
+# The group must exist wherever the package goes: Debian's base-passwd makes it on every system.
+grep -q '^plugdev:' /usr/share/base-passwd/group.master || fail "plugdev is not one of Debian's static groups"
 
 echo "== Debian package"
 (cd "$work" && cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >/dev/null)
