@@ -1,16 +1,16 @@
 # Where `cmake --install` puts the rest on Linux, and the Debian package
-# `make package` builds from the same rules (cmake/InstallAndPackage.cmake).
+# `make package` builds from the same rules (cmake/InstallAndPackage.cmake):
+# `pegelblick`, the window (component window).
 
-# udev reads /usr/lib/udev/rules.d (the package) and /etc/udev/rules.d; a
+# udev reads /usr/lib/udev/rules.d (the packages) and /etc/udev/rules.d; a
 # /usr/local install can point this at the latter.
 set(PEGELBLICK_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where the board's udev rule is installed")
 
 set(linux_dir ${PROJECT_SOURCE_DIR}/resources/linux)
 set(generated_dir ${CMAKE_BINARY_DIR}/linux)
-set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/pegelblick)
 
-# The changelog, the man page and the metainfo carry the version and its
-# release date. The package wants the first two compressed the Debian way
+# The changelog, the man pages and the metainfo carry the version and its
+# release date. The packages want the first two compressed the Debian way
 # (best compression, no name or time stamp).
 execute_process(COMMAND date -u -R -d "${PEGELBLICK_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE PEGELBLICK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -28,26 +28,42 @@ foreach(doc changelog pegelblick.1)
 endforeach()
 add_custom_target(pegelblick_compressed_docs ALL DEPENDS ${compressed_docs})
 
-install(FILES ${generated_dir}/pegelblick.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${linux_dir}/copyright ${generated_dir}/changelog.gz DESTINATION ${doc_dir})
-# Software centres match the metainfo to the desktop entry by the same id.
-install(FILES ${linux_dir}/${PEGELBLICK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${generated_dir}/${PEGELBLICK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${linux_dir}/copyright ${generated_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pegelblick COMPONENT window)
+install(FILES ${generated_dir}/pegelblick.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
+install(FILES ${linux_dir}/60-pegelblick.rules DESTINATION ${PEGELBLICK_UDEV_RULES_DIR} COMPONENT window)
+
+# The window: desktop entry, metainfo and icons. Software centres match the
+# metainfo to the desktop entry by the same id.
+install(FILES ${linux_dir}/${PEGELBLICK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT window)
+install(FILES ${generated_dir}/${PEGELBLICK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT window)
 foreach(size IN LISTS PEGELBLICK_ICON_SIZES)
   install(FILES ${PEGELBLICK_ICON_DIR}/icon-${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pegelblick.png)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pegelblick.png
+          COMPONENT window)
 endforeach()
 install(FILES ${PEGELBLICK_ICON_SVG}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME pegelblick.svg)
-install(FILES ${linux_dir}/60-pegelblick.rules DESTINATION ${PEGELBLICK_UDEV_RULES_DIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME pegelblick.svg COMPONENT window)
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+# Exactly these packages; an install rule without a component would
+# otherwise make one more.
+set(CPACK_COMPONENTS_ALL window)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE pegelblick)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# Dependencies from the libraries the program links; libusb 0.1 is loaded at
-# run time and only recommended: without it the board reads as not found.
+# Dependencies from the libraries each program links; libusb 0.1 is loaded
+# at run time and only recommended: without it the board reads as not found.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libusb-0.1-4")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/linux/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME pegelblick)
+set(CPACK_DEBIAN_WINDOW_DESCRIPTION "live display of an Olimexino board's ADC channel
+Pegelblick watches channel 1 of the ADC on an Olimexino board over USB
+and shows it in volts or as the raw 10-bit value, with a sweeping strip chart.")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_CONTROL_EXTRA ${linux_dir}/debian/pegelblick/postinst)

@@ -4,9 +4,11 @@
 # and the portable pegelblick-<version>-win64.zip, both in <build>/package.
 find_program(MAKENSIS makensis REQUIRED)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT window)
 
 set(CPACK_GENERATOR "NSIS;ZIP")
+# One installer and one zip with everything: no choice of components to ask.
+set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_PACKAGE_FILE_NAME pegelblick-${PROJECT_VERSION}-win64)
 # The installer's own name is set per generator there.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/WindowsPackageNames.cmake.in ${CMAKE_BINARY_DIR}/WindowsPackageNames.cmake
