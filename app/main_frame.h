@@ -9,12 +9,11 @@
 #include "display_scale.h"
 #include "recording_file.h"
 #include "recording_row.h"
+#include "tick.h"
 
 #ifdef __WXMSW__
 #include <wx/containr.h>
 #endif
-
-constexpr int SAMPLING_PERIOD_MS = 100;
 
 // wxMSW moves the focus with Tab and the arrow keys only among the children
 // of a window that manages that navigation itself (a panel, or a window made

@@ -1,5 +1,6 @@
 // The sampling cycle: every tick looks for the board, shows its presence in
-// the status bar and, while sampling is on, reads, shows and plots one value.
+// the status bar and, while sampling is on, shows, records and plots the
+// reading the tick got.
 #include "accessibility.h"
 #include "board_link.h"
 #include "main_frame.h"
@@ -15,34 +16,29 @@ void MyFrame::LeaveBoardAlone() {
     // after this read, which is the board's pause; meanwhile the GUI thread
     // serves clicks and repaints instead of sleeping through it. (Ticks that
     // come from elsewhere, with the timer stopped, leave it stopped.)
-    static_assert(SAMPLING_PERIOD_MS >= PAUSE_AFTER_READ_MS, "a period shorter than the pause");
     if (m_timer->IsRunning()) m_timer->Start(SAMPLING_PERIOD_MS, wxTIMER_CONTINUOUS);
 }
 
 void MyFrame::OnTimer(wxTimerEvent&) {
-    deviceHandle = connectBoard();
     // Sampling is on exactly while Stop can be pressed.
-    const bool sampling = m_stopButton->IsEnabled();
+    if (!m_stopButton->IsEnabled()) {
+        showStatus(*m_statusBar, lookForBoard() ? STATUS_BOARD_FOUND : STATUS_BOARD_NOT_FOUND);
+        return;
+    }
 
-    if (!deviceHandle) {
-        if (sampling) {
-            RecordTick(ReadingState::noBoard, 0, 0.0f, std::chrono::system_clock::now());
-            showBoardNotFound(*m_valueText);
-        }
+    const Reading reading = sampleTick(stdout);
+    if (reading.state == ReadingState::noBoard) {
+        RecordTick(reading.state, reading.raw, 0.0f, reading.time);
+        showBoardNotFound(*m_valueText);
         showStatus(*m_statusBar, STATUS_BOARD_NOT_FOUND);
         return;
     }
 
-    if (sampling) {
-        const int raw = readBoardValue();
-        const auto readAt = std::chrono::system_clock::now();
-        const bool good = lastReadGood();
-        if (good) LeaveBoardAlone();
-        currentLevel = levelOfRaw(raw);
-        RecordTick(good ? ReadingState::ok : ReadingState::readError, raw, currentLevel, readAt);
-        showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel);
-        PlotSample();
-        RefreshChart();
-    }
+    if (reading.state == ReadingState::ok) LeaveBoardAlone();
+    currentLevel = levelOfRaw(reading.raw);
+    RecordTick(reading.state, reading.raw, currentLevel, reading.time);
+    showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel);
+    PlotSample();
+    RefreshChart();
     showStatus(*m_statusBar, STATUS_BOARD_FOUND);
 }

@@ -55,16 +55,16 @@ int sampleAdcChannel(DeviceHandle handle, int channel) {
     return rxBuffer[1] * 256 + rxBuffer[0];
 }
 
-int readBoardValue() {
+int readBoardValue(std::FILE* report) {
     startAdc(deviceHandle, ADC_REFERENCE);
     lastAdcValue = sampleAdcChannel(deviceHandle, ADC_CHANNEL);
 
     // A reply without both value bytes is no reading: the buffer would still
     // hold the previous one.
     if (!lastReadGood()) {
-        std::printf("> tbStatus: %d\n", tbStatus);
-        std::printf("> Connection error!\n");
-        std::fflush(stdout);
+        std::fprintf(report, "> tbStatus: %d\n", tbStatus);
+        std::fprintf(report, "> Connection error!\n");
+        std::fflush(report);
         return 0;
     }
     return lastAdcValue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct usb_dev_handle;
 using DeviceHandle = usb_dev_handle*;  // null: no board
@@ -41,10 +42,11 @@ void startAdc(DeviceHandle handle, int reference);
 int sampleAdcChannel(DeviceHandle handle, int channel);
 
 // Reads channel 1 of the board in deviceHandle. A failed read prints two
-// report lines on standard output and gives 0. A good read returns at once:
-// the caller leaves the board alone for PAUSE_AFTER_READ_MS afterwards,
-// without holding its own thread still for that long.
-int readBoardValue();
+// report lines on `report` (standard output unless a caller keeps that for
+// something else) and gives 0. A good read returns at once: the caller
+// leaves the board alone for PAUSE_AFTER_READ_MS afterwards, without holding
+// its own thread still for that long.
+int readBoardValue(std::FILE* report = stdout);
 
 // Whether the last readBoardValue got its reading.
 bool lastReadGood();

@@ -57,6 +57,7 @@ struct Device {
     std::vector<unsigned char> rawString;
     std::map<int, Reply> replies;
     int adcValue = 0;
+    int readError = 0;  // set from the board file: the read request fails with it
 };
 
 struct World {
@@ -139,8 +140,9 @@ int demoWaveform() {
 
 // The demo board driven from another process, for tests of the unchanged
 // program: when SIM_BOARD_FILE names a file, every scan reads "PLUGGED [VALUE]"
-// from it ("0" pulls the board, "1 512" plugs it in reading 512; a plugged
-// board without a value follows the waveform). A missing file changes nothing.
+// from it ("0" pulls the board, "1 512" plugs it in reading 512, "1 -110"
+// plugs it in with its read request failing with that error; a plugged board
+// without a value follows the waveform). A missing file changes nothing.
 void followBoardFile() {
     const char* path = std::getenv("SIM_BOARD_FILE");
     if (world.scripted || world.devices.empty() || !path) return;
@@ -151,7 +153,8 @@ void followBoardFile() {
     board.plugged = plugged != 0;
     int value = 0;
     board.waveform = !(file >> value);
-    board.adcValue = value;
+    board.adcValue = value < 0 ? 0 : value;
+    board.readError = value < 0 ? value : 0;
 }
 
 // Links the plugged devices into their busses' lists, in the order added.
@@ -283,6 +286,7 @@ SIM_EXPORT int usb_control_msg(usb_dev_handle* dev, int requesttype, int request
         const int count = std::min<int>(static_cast<int>(descriptor.size()), size);
         return copyReply(descriptor, count, bytes, size);
     }
+    if (requesttype == VENDOR_IN && request == REQ_ADC_READ && device.readError < 0) return device.readError;
     if (requesttype == VENDOR_IN && request == REQ_ADC_READ && !device.replies.count(REQ_ADC_READ)) {
         const int v = device.waveform ? demoWaveform() : device.adcValue;
         const std::vector<unsigned char> reply{static_cast<unsigned char>(v & 0xFF),

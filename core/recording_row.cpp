@@ -74,3 +74,7 @@ std::string recordingRow(const std::string& time, ReadingState state, int raw, f
         row += ",";
     return row + "," + stateName(state) + RECORDING_LINE_END;
 }
+
+std::string recordingRow(const Reading& reading) {
+    return recordingRow(localIsoTimestamp(reading.time), reading.state, reading.raw, levelOfRaw(reading.raw));
+}

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "reading.h"
+
 // The first line of every recording; a file that starts otherwise is not one.
 constexpr const char* RECORDING_HEADER = "time,raw,volts,state";
 
@@ -14,13 +16,6 @@ constexpr const char* RECORDING_LINE_END = "\r\n";
 #else
 constexpr const char* RECORDING_LINE_END = "\n";
 #endif
-
-// What a sampling tick got from the board.
-enum class ReadingState {
-    ok,         // a reading: raw value and volts
-    readError,  // the board was there but the read request failed
-    noBoard,    // the board was not found on that tick
-};
 
 // "2026-12-16T09:30:01.123+01:00": local calendar time, milliseconds and the
 // offset from UTC in minutes (negative west of Greenwich).
@@ -33,3 +28,6 @@ std::string localIsoTimestamp(std::chrono::system_clock::time_point moment);
 // level its scaled value (the volts column shows level x 3.6 as the value box
 // does); both stay empty unless the state is ok.
 std::string recordingRow(const std::string& time, ReadingState state, int raw, float level);
+
+// The row of a reading: its time in the user's time zone, its raw value and volts.
+std::string recordingRow(const Reading& reading);

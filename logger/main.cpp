@@ -1,0 +1,103 @@
+// pegelblick-logger: samples the board as the window does while sampling,
+// without any window, and writes one row per tick to standard output or into
+// a recording file. Meant to run for months under a service manager.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board_link.h"
+#include "command_line.h"
+#include "console.h"
+#include "row_output.h"
+#include "tick.h"
+#include "value_text.h"
+
+namespace {
+
+// Exit statuses: a file that cannot take a recording (as the window's), a
+// write that failed mid-run, and a command line that makes no sense (the
+// window's toolkit gives 255 too).
+constexpr int EXIT_UNUSABLE_FILE = 2;
+constexpr int EXIT_WRITE_FAILED = 1;
+constexpr int EXIT_USAGE = 255;
+
+// One line on standard error when the board comes or goes, and at the first tick.
+class PresenceReport {
+public:
+    void tell(bool present) {
+        if (known_ && present == present_) return;
+        known_ = true;
+        present_ = present;
+        std::fprintf(stderr, "%s\n", present ? STATUS_BOARD_FOUND : STATUS_BOARD_NOT_FOUND);
+        std::fflush(stderr);
+    }
+
+private:
+    bool known_ = false;
+    bool present_ = false;
+};
+
+int stop(RowOutput& output, int status) {
+    output.close();
+    releaseBoard();
+    confirmStopped();
+    return status;
+}
+
+int run(const CommandLine& line) {
+    watchConsoleRequests();
+    RowOutput output;
+    const std::string failure = line.recordPattern.empty()
+                                    ? output.openStandardOutput()
+                                    : output.openFile(line.recordPattern, std::chrono::system_clock::now());
+    if (!failure.empty()) {
+        reportRecordingFailure(output.target(), failure);
+        return stop(output, line.recordPattern.empty() ? EXIT_WRITE_FAILED : EXIT_UNUSABLE_FILE);
+    }
+
+    PresenceReport presence;
+    const auto period = std::chrono::milliseconds(SAMPLING_PERIOD_MS);
+    while (!stopRequested()) {
+        if (takeReopenRequest()) {
+            const std::string reopened = output.reopen();
+            if (!reopened.empty()) {
+                reportRecordingFailure(output.target(), reopened);
+                return stop(output, EXIT_WRITE_FAILED);
+            }
+        }
+        auto next = std::chrono::steady_clock::now() + period;
+        const Reading reading = sampleTick(stderr);
+        // As the window does: after a good read the next tick comes a whole
+        // period later, which leaves the board alone for its pause.
+        if (reading.state == ReadingState::ok) next = std::chrono::steady_clock::now() + period;
+        presence.tell(reading.state != ReadingState::noBoard);
+        const std::string written = output.write(reading);
+        if (!written.empty()) {
+            reportRecordingFailure(output.target(), written);
+            return stop(output, EXIT_WRITE_FAILED);
+        }
+        waitUntil(next);
+    }
+    return stop(output, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+        case CommandLine::Action::help:
+            std::fputs(usageText().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::version:
+            std::printf("pegelblick-logger %s\n", PEGELBLICK_VERSION);
+            return 0;
+        case CommandLine::Action::usageError:
+            std::fprintf(stderr, "%s\n%s", line.error.c_str(), usageText().c_str());
+            return EXIT_USAGE;
+        case CommandLine::Action::run:
+            break;
+    }
+    return run(line);
+}
