@@ -1,31 +1,33 @@
 // The program's command line: the toolkit's standard switches, run on the
 // real program binary.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <chrono>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "child_program.h"
 
 namespace {
 
 struct Outcome {
     int exitCode;
-    std::string output;
+    std::string output;  // standard output, then standard error
 };
 
-constexpr int STILL_RUNNING = 124;  // exit code of `timeout` when it had to end the program
+constexpr int STILL_RUNNING = -2;  // the program had opened its window and was ended
 
-// Runs the program with `arguments`; a program still running after `seconds`
-// (it opened its window) is ended.
+// Runs the program with `arguments` (split at blanks); a program still
+// running after `seconds` (it opened its window) is ended.
 Outcome runProgram(const std::string& arguments, int seconds = 20) {
-    const std::string command = "timeout " + std::to_string(seconds) + " " PEGELBLICK_PROGRAM " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string output;
-    char buffer[256];
-    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    ChildLaunch launch;
+    launch.command = {PEGELBLICK_PROGRAM};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) launch.command.push_back(word);
+    ChildProgram program(launch);
+    const auto status = program.waitWithin(std::chrono::seconds(seconds));
+    return {status ? *status : STILL_RUNNING, program.output() + program.errors()};
 }
 
 TEST(CommandLineTest, HelpPrintsTheUsageAndEndsWithoutAWindow) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,23 +40,30 @@ TEST(DatedFileNameTest, AnUnknownFieldOrALonePercentSignIsAnError) {
     EXPECT_NE(dateFieldError("%H.csv").find("%H"), std::string::npos) << "the error names the field";
 }
 
+// The time zone of this process, for the C runtime's local time.
+void setTimeZone(const char* zone) {
+#ifdef _WIN32
+    _putenv_s("TZ", zone ? zone : "");
+    _tzset();
+#else
+    if (zone)
+        setenv("TZ", zone, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+#endif
+}
+
 TEST(DatedFileNameTest, TheLocalDateChangesAtLocalMidnight) {
     // 2026-12-16 23:30 UTC is already the 17th an hour east of Greenwich.
     const auto moment = std::chrono::system_clock::from_time_t(1797463800);
     const char* saved = std::getenv("TZ");
     const std::string before = saved ? saved : "";
-    setenv("TZ", "CET-1", 1);
-    tzset();
-    const std::tm local = localCalendarTime(moment);
-    EXPECT_EQ(datedFileName("%Y-%m-%d", local), "2026-12-17");
-    setenv("TZ", "UTC0", 1);
-    tzset();
+    setTimeZone("CET-1");
+    EXPECT_EQ(datedFileName("%Y-%m-%d", localCalendarTime(moment)), "2026-12-17");
+    setTimeZone("UTC0");
     EXPECT_EQ(datedFileName("%Y-%m-%d", localCalendarTime(moment)), "2026-12-16");
-    if (saved)
-        setenv("TZ", before.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    setTimeZone(saved ? before.c_str() : nullptr);
 }
 
 }  // namespace

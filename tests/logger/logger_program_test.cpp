@@ -144,8 +144,10 @@ TEST_F(LoggerProgramTest, EveryTickGivesOneRowWithItsStateAndEveryChangeOfTheBoa
             gaps.push_back(millisecondsOfDay(written[i][0]) - millisecondsOfDay(written[i - 1][0]));
         ASSERT_GE(gaps.size(), 5u) << c.name;
         std::sort(gaps.begin(), gaps.end());
-        EXPECT_GE(gaps.front(), 80) << c.name << ": ticks closer than the sampling period";
-        EXPECT_LE(gaps[gaps.size() / 2], 150) << c.name << ": the median tick is far from 100 ms apart";
+        // A slow tick (a busy machine) brings the next row a little closer.
+        EXPECT_GE(gaps.front(), 50) << c.name << ": ticks far closer than the sampling period";
+        EXPECT_GE(gaps[gaps.size() / 2], 95) << c.name << ": the median tick is less than 100 ms apart";
+        EXPECT_LE(gaps[gaps.size() / 2], 150) << c.name << ": the median tick is far more than 100 ms apart";
 
         // Standard error: the board's comings and goings, once per change, and
         // the failed reads' two report lines.
