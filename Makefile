@@ -46,7 +46,8 @@ run: build
 demo: build
 	LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)/sim/lib $(BUILD)/app/pegelblick
 
-# A Debian package of the program (build/pegelblick_*.deb).
+# The Debian packages of the window and the logger (build/pegelblick_*.deb,
+# build/pegelblick-logger_*.deb).
 package: configure
 	cd $(BUILD) && cpack -G DEB
 

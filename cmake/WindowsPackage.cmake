@@ -1,10 +1,11 @@
 # The Windows packages, built by CPack from the install() rules: the NSIS
 # installer pegelblick-<version>-setup.exe (Program Files, a Start-menu
-# shortcut with the program's icon, an uninstaller registered with Windows)
-# and the portable pegelblick-<version>-win64.zip, both in <build>/package.
+# shortcut with the window program's icon, an uninstaller registered with
+# Windows) and the portable pegelblick-<version>-win64.zip, both in
+# <build>/package, each with the window program and the console logger.
 find_program(MAKENSIS makensis REQUIRED)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT window)
 
 # The toolkit's translations of its own texts (stock buttons and dialogs),
 # Debian's wx3.2-i18n catalogs, in locale/<language>/LC_MESSAGES beside the
@@ -16,10 +17,13 @@ if(NOT wx_catalogs)
 endif()
 foreach(catalog IN LISTS wx_catalogs)
   get_filename_component(catalog_folder ${catalog} DIRECTORY)
-  install(FILES ${wx_catalogs_dir}/${catalog} DESTINATION locale/${catalog_folder})
+  install(FILES ${wx_catalogs_dir}/${catalog} DESTINATION locale/${catalog_folder} COMPONENT window)
 endforeach()
 
 set(CPACK_GENERATOR "NSIS;ZIP")
+# One installer and one zip with both programs: the logger is small and has
+# no Start-menu entry of its own, so a choice of components would only ask.
+set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_PACKAGE_FILE_NAME pegelblick-${PROJECT_VERSION}-win64)
 # The installer's own name is set per generator there.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/WindowsPackageNames.cmake.in ${CMAKE_BINARY_DIR}/WindowsPackageNames.cmake
@@ -61,6 +65,6 @@ add_custom_target(package_windows
           ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -B ${PEGELBLICK_PACKAGE_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PEGELBLICK_PACKAGE_DIR}/${CPACK_PACKAGE_FILE_NAME}
   COMMAND ${CMAKE_COMMAND} -E chdir ${PEGELBLICK_PACKAGE_DIR} ${CMAKE_COMMAND} -E tar xf ${CPACK_PACKAGE_FILE_NAME}.zip
-  DEPENDS pegelblick
+  DEPENDS pegelblick pegelblick-logger
   COMMENT "Packaging the Windows installer and the portable zip"
   VERBATIM)

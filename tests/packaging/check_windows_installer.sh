@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows packages and tries them in a fresh wine prefix: the zip
-# holds the program, README and licence; a silent install puts the program,
-# its Start-menu shortcut and its uninstaller entry in place; the installed
-# program opens its window; a silent uninstall takes everything away again.
+# holds the program, the logger, README and licence; a silent install puts
+# both programs, the Start-menu shortcut and the uninstaller entry in place;
+# the installed program opens its window and the installed logger runs; a
+# silent uninstall takes everything away again.
 # Usage: check_windows_installer.sh BUILD_DIR   (a Windows cross build)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -18,10 +19,10 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The portable zip: one folder with the stripped program and its documents.
+# The portable zip: one folder with the stripped programs and their documents.
 listing="$(cd "$build/package" && cmake -E tar tf "$zip")"
 folder="$(basename "$stage")"
-for file in pegelblick.exe README.md locale/de/LC_MESSAGES/wxstd-3.2.mo; do
+for file in pegelblick.exe pegelblick-logger.exe README.md locale/de/LC_MESSAGES/wxstd-3.2.mo; do
   grep -qx "$folder/$file" <<<"$listing" || fail "zip lacks $folder/$file"
 done
 grep -qiE "^$folder/(LICENSE|COPYING)" <<<"$listing" || echo "note: no licence file in the source tree, none packaged"
@@ -37,10 +38,12 @@ shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pege
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pegelblick'
 
 wine_run "$setup" /S
-for file in pegelblick.exe README.md uninstall.exe locale/de/LC_MESSAGES/wxstd-3.2.mo; do
+for file in pegelblick.exe pegelblick-logger.exe README.md uninstall.exe locale/de/LC_MESSAGES/wxstd-3.2.mo; do
   [ -f "$installed/$file" ] || fail "not installed: $file"
 done
-cmp -s "$installed/pegelblick.exe" "$stage/pegelblick.exe" || fail "the installed program differs from the zip's"
+for program in pegelblick.exe pegelblick-logger.exe; do
+  cmp -s "$installed/$program" "$stage/$program" || fail "the installed $program differs from the zip's"
+done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 grep -qa 'pegelblick.exe' "$shortcut" 2>/dev/null || fail "the shortcut does not lead to pegelblick.exe"
 entry="$(wine_run reg query "$key" 2>/dev/null | tr -d '\r')"
@@ -48,6 +51,12 @@ for value in 'DisplayName.*Pegelblick' 'Publisher.*Pegelblick developers' "Displ
   'DisplayIcon.*Pegelblick\\pegelblick.exe,0' 'UninstallString.*Pegelblick\\uninstall.exe' 'QuietUninstallString.*/S'; do
   grep -qE "$value" <<<"$entry" || fail "uninstall entry lacks $value"
 done
+
+# The installed logger runs from its folder and answers on standard output.
+version="$(basename "$setup" | sed 's/pegelblick-\(.*\)-setup.exe/\1/')"
+logger_says="$(wine_run 'C:\Program Files\Pegelblick\pegelblick-logger.exe' --version 2>/dev/null | tr -d '\r')" ||
+  fail "the installed logger fails"
+[ "$logger_says" = "pegelblick-logger $version" ] || fail "the installed logger's --version says '$logger_says'"
 
 # The installed program opens its window (no board: libusb0.dll is not there).
 read -r display _ <"$prefix.display"
