@@ -31,8 +31,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     bool recordGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "-h" || argument == "--help") return CommandLine{CommandLine::Action::help, {}, {}};
-        if (argument == "--version") return CommandLine{CommandLine::Action::version, {}, {}};
+        if (argument == "-h" || argument == "--help") return CommandLine{CommandLine::Action::help, {}, {}, {}};
+        if (argument == "--version") return CommandLine{CommandLine::Action::version, {}, {}, {}};
         std::string value;
         if (argument == "--record") {
             if (i + 1 == arguments.size()) return failed("Option 'record' requires a value.");
