@@ -2,8 +2,6 @@
 #include <wx/cmdline.h>
 #include <wx/wx.h>
 
-#include <cstdlib>
-
 #include "main_frame.h"
 #include "recording_file.h"
 #include "toolkit_translations.h"
@@ -82,15 +80,5 @@ int MyApp::OnRun() {
     return wxApp::OnRun();
 }
 
-#ifdef __WXGTK__
+// The entry point that starts it is the port's own (app_gtk.cpp, app_msw.cpp).
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
-
-int main(int argc, char** argv) {
-    // GDK probes the OpenGL stack at start-up although nothing here draws
-    // with it: about 50 MB and 100 ms for nothing. A user's own setting wins.
-    setenv("GDK_GL", "disable", /*overwrite*/ 0);
-    return wxEntry(argc, argv);
-}
-#else
-wxIMPLEMENT_APP(MyApp);
-#endif

@@ -8,23 +8,10 @@
 
 #include "desktop_notification.h"
 #include "display_scale.h"
+#include "frame_base.h"
 #include "recording_file.h"
 #include "recording_row.h"
 #include "tick.h"
-
-#ifdef __WXMSW__
-#include <wx/containr.h>
-#endif
-
-// wxMSW moves the focus with Tab and the arrow keys only among the children
-// of a window that manages that navigation itself (a panel, or a window made
-// so here); the controls stand directly on the frame. GTK navigates among
-// the children of any window by itself.
-#ifdef __WXMSW__
-using MyFrameBase = wxNavigationEnabled<wxFrame>;
-#else
-using MyFrameBase = wxFrame;
-#endif
 
 enum {
     ID_TIMER = 10,
