@@ -65,13 +65,8 @@ bool MyApp::OnInit() {
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     frame->Show(true);
-    if (m_startSampling) {
-        // As if Start had been clicked, once the window is up.
-        wxWindow* start = frame->FindWindow(ID_START);
-        auto* click = new wxCommandEvent(wxEVT_BUTTON, ID_START);
-        click->SetEventObject(start);
-        frame->GetEventHandler()->QueueEvent(click);
-    }
+    // Once the window is up, as a click on Start would.
+    if (m_startSampling) frame->CallAfter(&MyFrame::StartSampling);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "keyboard.h"
 
-#include "main_frame.h"
-
 namespace {
 
 // Where a context menu opened from the keyboard opens, on the screen: in the
@@ -18,15 +16,15 @@ wxPoint keyboardMenuPoint(const wxFrame& frame) {
 
 }  // namespace
 
-void bindShortcuts(wxFrame& frame) {
+void bindShortcuts(wxFrame& frame, wxWindowID copyValue) {
     // The hook sees a key before the focused control does, whichever control that is.
-    frame.Bind(wxEVT_CHAR_HOOK, [&frame](wxKeyEvent& event) {
+    frame.Bind(wxEVT_CHAR_HOOK, [&frame, copyValue](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
         const int modifiers = event.GetModifiers();
         if (modifiers == wxMOD_CONTROL && (key == 'W' || key == 'Q')) {
             frame.Close();
         } else if (modifiers == wxMOD_CONTROL && key == 'C') {
-            wxCommandEvent copy(wxEVT_MENU, ID_COPY_VALUE);
+            wxCommandEvent copy(wxEVT_MENU, copyValue);
             frame.ProcessWindowEvent(copy);
         } else if (key == WXK_MENU || (key == WXK_F10 && modifiers == wxMOD_SHIFT)) {
             // At the focused control, inside the window, wherever the pointer is.

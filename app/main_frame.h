@@ -39,6 +39,10 @@ public:
     void OnTimer(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
 
+    // Starts sampling as a click on Start does: Stop becomes the button to
+    // press, and the keyboard focus goes with it where it sat on Start.
+    void StartSampling();
+
     // Recording (recording.cpp): takes over a file already opened, for
     // instance from the command line, and records into it from now on.
     void BeginRecording(RecordingFile&& file);
