@@ -1,5 +1,7 @@
-// Keyboard use of the window beyond what the toolkit brings: moving between
-// the controls and pressing the focused button are the toolkit's own.
+// Keyboard use of the window beyond what the toolkit brings: moving among the
+// controls where the toolkit leaves that to the window (Windows), the
+// window's shortcuts, and where the focus goes when Start or Stop disables
+// itself. Pressing the focused button is the toolkit's own.
 #pragma once
 
 #include <wx/wx.h>
