@@ -2,8 +2,6 @@
 #include <wx/cmdline.h>
 #include <wx/wx.h>
 
-#include <cstdlib>
-
 #include "main_frame.h"
 #include "recording_file.h"
 #include "toolkit_translations.h"
@@ -67,13 +65,8 @@ bool MyApp::OnInit() {
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     frame->Show(true);
-    if (m_startSampling) {
-        // As if Start had been clicked, once the window is up.
-        wxWindow* start = frame->FindWindow(ID_START);
-        auto* click = new wxCommandEvent(wxEVT_BUTTON, ID_START);
-        click->SetEventObject(start);
-        frame->GetEventHandler()->QueueEvent(click);
-    }
+    // Once the window is up, as a click on Start would.
+    if (m_startSampling) frame->CallAfter(&MyFrame::StartSampling);
     return true;
 }
 
@@ -82,15 +75,5 @@ int MyApp::OnRun() {
     return wxApp::OnRun();
 }
 
-#ifdef __WXGTK__
+// The entry point that starts it is the port's own (app_gtk.cpp, app_msw.cpp).
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
-
-int main(int argc, char** argv) {
-    // GDK probes the OpenGL stack at start-up although nothing here draws
-    // with it: about 50 MB and 100 ms for nothing. A user's own setting wins.
-    setenv("GDK_GL", "disable", /*overwrite*/ 0);
-    return wxEntry(argc, argv);
-}
-#else
-wxIMPLEMENT_APP(MyApp);
-#endif

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "chart_geometry.h"
+#include "chart_state.h"
 #include "main_frame.h"
-#include "window_state.h"
 
 int32_t sweepColumn = 0;
 

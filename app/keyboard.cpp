@@ -1,41 +1,5 @@
 #include "keyboard.h"
 
-#include "main_frame.h"
-
-#ifdef __WXMSW__
-#include <windows.h>
-#endif
-
-void navigateAmongControls(wxFrame& frame) {
-#ifdef __WXMSW__
-    // The flag makes the toolkit offer the keys to the frame's navigation,
-    // which it does only for a window that is a control parent to Windows
-    // too; the toolkit marks only child windows so.
-    frame.SetWindowStyleFlag(frame.GetWindowStyleFlag() | wxTAB_TRAVERSAL);
-    const HWND window = static_cast<HWND>(frame.GetHandle());
-    SetWindowLongPtr(window, GWL_EXSTYLE, GetWindowLongPtr(window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-
-    // An arrow key moves the focus within the radio buttons; like GTK and
-    // Windows' own dialogs, the button it lands on is then selected. Done
-    // once the toolkit has moved the focus, outside its navigation.
-    frame.Bind(wxEVT_NAVIGATION_KEY, [&frame](wxNavigationKeyEvent& event) {
-        event.Skip();
-        if (event.IsFromTab()) return;
-        frame.CallAfter([] {
-            auto* radio = dynamic_cast<wxRadioButton*>(wxWindow::FindFocus());
-            if (!radio || radio->GetValue()) return;
-            radio->SetValue(true);
-            wxCommandEvent selected(wxEVT_RADIOBUTTON, radio->GetId());
-            selected.SetEventObject(radio);
-            selected.SetInt(1);
-            radio->ProcessWindowEvent(selected);
-        });
-    });
-#else
-    (void)frame;
-#endif
-}
-
 namespace {
 
 // Where a context menu opened from the keyboard opens, on the screen: in the
@@ -52,15 +16,15 @@ wxPoint keyboardMenuPoint(const wxFrame& frame) {
 
 }  // namespace
 
-void bindShortcuts(wxFrame& frame) {
+void bindShortcuts(wxFrame& frame, wxWindowID copyValue) {
     // The hook sees a key before the focused control does, whichever control that is.
-    frame.Bind(wxEVT_CHAR_HOOK, [&frame](wxKeyEvent& event) {
+    frame.Bind(wxEVT_CHAR_HOOK, [&frame, copyValue](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
         const int modifiers = event.GetModifiers();
         if (modifiers == wxMOD_CONTROL && (key == 'W' || key == 'Q')) {
             frame.Close();
         } else if (modifiers == wxMOD_CONTROL && key == 'C') {
-            wxCommandEvent copy(wxEVT_MENU, ID_COPY_VALUE);
+            wxCommandEvent copy(wxEVT_MENU, copyValue);
             frame.ProcessWindowEvent(copy);
         } else if (key == WXK_MENU || (key == WXK_F10 && modifiers == wxMOD_SHIFT)) {
             // At the focused control, inside the window, wherever the pointer is.

@@ -1,5 +1,7 @@
-// Keyboard use of the window beyond what the toolkit brings: moving between
-// the controls and pressing the focused button are the toolkit's own.
+// Keyboard use of the window beyond what the toolkit brings: moving among the
+// controls where the toolkit leaves that to the window (Windows), the
+// window's shortcuts, and where the focus goes when Start or Stop disables
+// itself. Pressing the focused button is the toolkit's own.
 #pragma once
 
 #include <wx/wx.h>
@@ -12,9 +14,11 @@ void navigateAmongControls(wxFrame& frame);
 
 // The window's shortcuts, whichever control has the focus: Ctrl+W and Ctrl+Q
 // close the window the way its close button does (through its close event),
-// Ctrl+C copies the reading shown, and the menu key and Shift+F10 open the
-// context menu at the focused control (a right click opens it at the pointer).
-void bindShortcuts(wxFrame& frame);
+// Ctrl+C sends the frame the menu command `copyValue` (the context menu's
+// item that copies the reading shown), and the menu key and Shift+F10 open
+// the context menu at the focused control (a right click opens it at the
+// pointer).
+void bindShortcuts(wxFrame& frame, wxWindowID copyValue);
 
 // Hands the keyboard focus on to `next` after `pressed` disabled itself, so
 // that a keyboard user lands on the button that undoes the press (Start to

@@ -212,7 +212,7 @@ MyFrame::MyFrame(const wxString& title) {
     // Invisible until used: names for screen readers, keyboard shortcuts.
     exposeStatusBar(*m_statusBar);
     setAccessibleName(*m_valueText, VALUE_BOX_ACCESSIBLE_NAME);
-    bindShortcuts(*this);
+    bindShortcuts(*this, ID_COPY_VALUE);
     navigateAmongControls(*this);
 
     InitChart();
@@ -270,6 +270,10 @@ MyFrame::~MyFrame() {
 }
 
 void MyFrame::OnStart(wxCommandEvent&) {
+    StartSampling();
+}
+
+void MyFrame::StartSampling() {
     m_startButton->Disable();
     m_stopButton->Enable();
     m_voltRadio->Disable();

@@ -8,23 +8,10 @@
 
 #include "desktop_notification.h"
 #include "display_scale.h"
+#include "frame_base.h"
 #include "recording_file.h"
 #include "recording_row.h"
 #include "tick.h"
-
-#ifdef __WXMSW__
-#include <wx/containr.h>
-#endif
-
-// wxMSW moves the focus with Tab and the arrow keys only among the children
-// of a window that manages that navigation itself (a panel, or a window made
-// so here); the controls stand directly on the frame. GTK navigates among
-// the children of any window by itself.
-#ifdef __WXMSW__
-using MyFrameBase = wxNavigationEnabled<wxFrame>;
-#else
-using MyFrameBase = wxFrame;
-#endif
 
 enum {
     ID_TIMER = 10,
@@ -51,6 +38,10 @@ public:
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
+
+    // Starts sampling as a click on Start does: Stop becomes the button to
+    // press, and the keyboard focus goes with it where it sat on Start.
+    void StartSampling();
 
     // Recording (recording.cpp): takes over a file already opened, for
     // instance from the command line, and records into it from now on.

@@ -3,10 +3,10 @@
 // reading the tick got.
 #include "accessibility.h"
 #include "board_link.h"
+#include "chart_state.h"
 #include "main_frame.h"
 #include "value_box.h"
 #include "value_text.h"
-#include "window_state.h"
 
 float currentLevel = 0.0f;
 float previousLevel = 0.0f;

@@ -1,6 +1,7 @@
 // What the toolkit ports need beyond the window's layout: each quirk of wxGTK
-// or of the other ports in one place, with its reason beside it. Everywhere
-// else the window is the same code on every platform.
+// in toolkit_quirks_gtk.cpp and of wxMSW in toolkit_quirks_msw.cpp, with its
+// reason beside it. Everywhere else the window is the same code on every
+// platform.
 #pragma once
 
 #include <wx/wx.h>

@@ -8,8 +8,8 @@
 
 namespace {
 
-// GTK draws a frame of one pixel round the box's text; what the frame encloses
-// is the room for the lines.
+// The room for the lines is the box's client area less a frame of one pixel
+// on each side, on every port (GTK draws its frame there).
 constexpr int BOX_FRAME = 1;
 
 wxFont valueBoxFont(int pointSize) {

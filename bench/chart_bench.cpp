@@ -1,8 +1,8 @@
 // Cost of one plotted sample and of showing it: the chart's share of a tick,
 // on a real window (the X display comes from tools/run-benchmarks).
+#include "chart_state.h"
 #include "triangle_wave.h"
 #include "window_bench.h"
-#include "window_state.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board_link.h"
+#include "chart_state.h"
 #include "recording_file.h"
 #include "recording_row.h"
 #include "sim_board.h"
@@ -18,7 +19,6 @@
 #include "value_box.h"
 #include "value_text.h"
 #include "window_bench.h"
-#include "window_state.h"
 
 namespace {
 

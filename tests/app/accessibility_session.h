@@ -20,11 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "child_exit.h"
+#include "child_program.h"
 #include "private_session_bus.h"
-#include "spawned_child.h"
-
-extern char** environ;
 
 // The simulated board as the program's library sees it, driven through the
 // file the library reads on every scan.
@@ -46,50 +43,31 @@ private:
     std::string path_;
 };
 
-// The program binary as a child process, on the test's display and the
-// private bus, against the simulated board.
+// The program binary as a child process (tests/support/child_program.h), on
+// the test's display and the private bus, against the simulated board.
 class ProgramProcess {
 public:
     // `settings` ("NAME=value") come on top of the test's own environment.
-    explicit ProgramProcess(const std::string& boardFile, const std::vector<std::string>& settings = {}) {
-        std::vector<std::string> environment = {"LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR, "SIM_BOARD_FILE=" + boardFile};
-        environment.insert(environment.end(), settings.begin(), settings.end());
-        const auto replaced = [&](const std::string& variable) {
-            for (const std::string& setting : settings)
-                if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) return true;
-            return variable.rfind("LD_LIBRARY_PATH=", 0) == 0 || variable.rfind("SIM_BOARD_FILE=", 0) == 0 ||
-                   variable.rfind("NO_AT_BRIDGE=", 0) == 0;
-        };
-        for (char** entry = environ; *entry; ++entry)
-            if (!replaced(*entry)) environment.push_back(*entry);
-        std::vector<char*> envp;
-        for (auto& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        char program[] = PEGELBLICK_PROGRAM;
-        char* argv[] = {program, nullptr};
-        if (posix_spawn(&pid_, program, nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    }
+    explicit ProgramProcess(const std::string& boardFile, const std::vector<std::string>& settings = {})
+        : child_(launch(boardFile, settings)) {}
 
-    ~ProgramProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
 
     // The exit status once the program has ended within `seconds`; -1 if it still runs.
-    int exitStatus(int seconds = 30) {
-        const std::optional<int> status = exitStatusWithin(pid_, std::chrono::seconds(seconds));
-        if (!status) return -1;
-        exited_ = true;
-        return *status;
-    }
+    int exitStatus(int seconds = 30) { return child_.waitWithin(std::chrono::seconds(seconds)).value_or(-1); }
 
 private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
+    static ChildLaunch launch(const std::string& boardFile, const std::vector<std::string>& settings) {
+        ChildLaunch launch;
+        launch.command = {PEGELBLICK_PROGRAM};
+        launch.errorsToTest = true;
+        // The toolkit's accessibility bridge on, whatever the test's environment says.
+        launch.environment = {"NO_AT_BRIDGE", "LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR, "SIM_BOARD_FILE=" + boardFile};
+        launch.environment.insert(launch.environment.end(), settings.begin(), settings.end());
+        return launch;
+    }
+
+    ChildProgram child_;
 };
 
 // Lets libatspi deliver what has arrived, for `ms` milliseconds.

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_program.h"
 #include "csv_reader.h"
 #include "poll_until.h"
 #include "private_session_bus.h"
@@ -44,71 +45,51 @@ std::string commandOutput(const std::string& command) {
     return output;
 }
 
-// The program as a child with the given arguments; standard output and error go to files.
+// The program as a child with the given arguments (tests/support/child_program.h),
+// and its window as xdotool finds it.
 class Program {
 public:
-    Program(const std::string& folder, const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0,
-            const std::string& workingFolder = "")
-        : out_(folder + "/stdout"), err_(folder + "/stderr") {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        if (fileSizeLimit) {
-            // As a shell starts it: the signal that a write beyond the limit
-            // raises ends the program unless the program itself ignores it.
-            signal(SIGXFSZ, SIG_DFL);
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(125);
-        if (!freopen(out_.c_str(), "w", stdout) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(PEGELBLICK_PROGRAM)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(PEGELBLICK_PROGRAM, argv.data());
-        _exit(127);
-    }
-    ~Program() {
-        if (running()) kill(pid_, SIGKILL);
-        wait(1000);
-    }
+    explicit Program(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0,
+                     const std::string& workingFolder = "")
+        : child_(launch(arguments, fileSizeLimit, workingFolder)) {}
 
-    bool running() {
-        if (exited_) return false;
-        return waitpid(pid_, &status_, WNOHANG) == 0 || !(exited_ = true);
-    }
+    bool running() { return child_.running(); }
     // The exit status once the program ended, -1 if it did not within the time.
-    int wait(int timeoutMs = 30000) {
-        if (!pollUntil([&] { return !running(); }, timeoutMs)) return -1;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
-    }
+    int wait(int timeoutMs = 30000) { return child_.waitWithin(std::chrono::milliseconds(timeoutMs)).value_or(-1); }
     void kill9() {
-        kill(pid_, SIGKILL);
+        child_.signal(SIGKILL);
         wait();
     }
-    std::string errors() const { return fileContents(err_); }
+    std::string errors() const { return child_.errors(); }
     // For a failure message: the window's title, whether the program still
     // runs, and what it said on standard error.
     std::string described() {
         return "title '" + title() + "', " + (running() ? "running" : "ended") + ", standard error: '" + errors() + "'";
     }
-    std::string output() const { return fileContents(out_); }
+    std::string output() const { return child_.output(); }
 
     // The title of the program's window, empty while it has none.
     std::string title() const {
-        const std::string window = commandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
-                                                 " --name Pegelblick 2>/dev/null | head -n 1");
-        return window.empty() ? "" : commandOutput("xdotool getwindowname " + window + " 2>/dev/null");
+        const std::string found = window();
+        return found.empty() ? "" : commandOutput("xdotool getwindowname " + found + " 2>/dev/null");
     }
     std::string window() const {
-        return commandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+        return commandOutput("xdotool search --onlyvisible --pid " + std::to_string(child_.pid()) +
                              " --name Pegelblick 2>/dev/null | head -n 1");
     }
 
 private:
-    std::string out_, err_;
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
+    static ChildLaunch launch(const std::vector<std::string>& arguments, rlim_t fileSizeLimit,
+                              const std::string& workingFolder) {
+        ChildLaunch launch;
+        launch.command = {PEGELBLICK_PROGRAM};
+        launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
+        launch.fileSizeLimit = fileSizeLimit;
+        launch.workingDirectory = workingFolder;
+        return launch;
+    }
+
+    ChildProgram child_;
 };
 
 class RecordingProgramTest : public ::testing::Test {
@@ -169,8 +150,8 @@ TEST_F(RecordingProgramTest, AFileThatCannotTakeARecordingEndsTheProgramWithStat
         const bool existed = stat(c.file.c_str(), &before) == 0;
         const std::string contents = existed && S_ISREG(before.st_mode) ? fileContents(c.file) : "";
         for (const char* form : {"separate", "joined"}) {
-            Program program(folder, form[0] == 's' ? std::vector<std::string>{"--record", c.file, "--start"}
-                                                   : std::vector<std::string>{"--start", "--record=" + c.file});
+            Program program(form[0] == 's' ? std::vector<std::string>{"--record", c.file, "--start"}
+                                           : std::vector<std::string>{"--start", "--record=" + c.file});
             EXPECT_EQ(program.wait(), 2) << c.name;
             const std::string errors = program.errors();
             EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.name << ": " << errors;
@@ -190,7 +171,7 @@ TEST_F(RecordingProgramTest, AFileThatCannotTakeARecordingEndsTheProgramWithStat
 
 TEST_F(RecordingProgramTest, AKilledRunLeavesCompleteLinesAndTheNextRunContinuesTheFile) {
     {
-        Program program(folder, {"--record", path, "--start"});
+        Program program({"--record", path, "--start"});
         ASSERT_TRUE(pollUntil([&] { return rowCount() >= 5; })) << fileContents(path) << program.errors();
         plug("0");
         ASSERT_TRUE(pollUntil([&] { return fileContents(path).find("no-board") != std::string::npos; }));
@@ -210,7 +191,7 @@ TEST_F(RecordingProgramTest, AKilledRunLeavesCompleteLinesAndTheNextRunContinues
 
     plug("1 0");
     {
-        Program program(folder, {"--record=" + path, "--start"});
+        Program program({"--record=" + path, "--start"});
         ASSERT_TRUE(pollUntil([&] { return fileContents(path).find("0,0.000,ok") != std::string::npos; }));
         program.kill9();
     }
@@ -222,7 +203,7 @@ TEST_F(RecordingProgramTest, AKilledRunLeavesCompleteLinesAndTheNextRunContinues
 }
 
 TEST_F(RecordingProgramTest, WithoutStartTheWindowOpensStoppedAndNothingIsWritten) {
-    Program program(folder, {"--record", path});
+    Program program({"--record", path});
     ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
         << program.described();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -237,7 +218,7 @@ TEST_F(RecordingProgramTest, AFullFileEndsTheRecordingWithOneReportWhileTheProgr
     std::ofstream(path) << HEADER << "\n";
     const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
     const size_t limit = HEADER.size() + 1 + 5 * row.size() + row.size() / 2;
-    Program program(folder, {"--record", path, "--start"}, limit);
+    Program program({"--record", path, "--start"}, limit);
     ASSERT_TRUE(pollUntil([&] { return !program.errors().empty(); })) << fileContents(path);
     EXPECT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.title();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -265,7 +246,7 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
     };
     for (const Way& way : ways) {
         std::remove(path.c_str());
-        Program program(folder, {"--record", path, "--start"});
+        Program program({"--record", path, "--start"});
         ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "messung.csv"; }))
             << way.name << ": " << program.described();
         ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; })) << way.name << ": " << program.described();
@@ -285,11 +266,9 @@ TEST_F(RecordingProgramTest, TheContextMenuEndsTheRecordingByKeyboardOrMouse) {
 }
 
 TEST_F(RecordingProgramTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) {
-    Program first(folder, {"--record", path, "--start"});
+    Program first({"--record", path, "--start"});
     ASSERT_TRUE(pollUntil([&] { return rowCount() >= 2; })) << first.described();
-    const std::string otherFolder = folder + "/second";
-    ASSERT_EQ(mkdir(otherFolder.c_str(), 0700), 0);
-    Program second(otherFolder, {"--record", path, "--start"});
+    Program second({"--record", path, "--start"});
     EXPECT_EQ(second.wait(), 2);
     EXPECT_EQ(second.errors(), "pegelblick: " + path + ": in use: another recording holds it\n");
     const size_t before = rowCount();
@@ -304,7 +283,7 @@ TEST_F(RecordingProgramTest, AnIncompleteLastLineIsCutOffBeforeTheNextRunContinu
     const std::string earlier = HEADER + "\n2026-12-16T16:18:26.547+00:00,512,1.802,ok\n";
     const std::string cutShort = "2026-12-16T16:18:26.647+00:00,51";
     std::ofstream(path) << earlier << cutShort;
-    Program program(folder, {"--record", path, "--start"});
+    Program program({"--record", path, "--start"});
     ASSERT_TRUE(pollUntil([&] { return rowCount() >= 4; })) << program.described();
     program.kill9();
     EXPECT_EQ(program.errors(), "pegelblick: " + path + ": cut off its incomplete last line (" +
@@ -420,7 +399,7 @@ protected:
 TEST_F(SaveDialogTest, AnEarlierRecordingIsContinuedAfterTheQuestionSaysSo) {
     const std::string earlier = HEADER + "\n2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
     std::ofstream(path) << earlier;
-    Program program(folder, {"--start"});
+    Program program({"--start"});
     ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.described();
     const std::string dialog = openSaveDialog(program);
     ASSERT_FALSE(dialog.empty()) << "no save dialog; " << program.described();
@@ -444,9 +423,7 @@ TEST_F(SaveDialogTest, AnyOtherFileIsRefusedAndTheDialogComesBackSayingWhy) {
     const std::string thesis = folder + "/thesis.csv";
     std::ofstream(thesis) << "Kapitel;Seiten\n1;34\n";
     const std::string held = folder + "/held.csv";
-    const std::string otherFolder = folder + "/other";
-    ASSERT_EQ(mkdir(otherFolder.c_str(), 0700), 0);
-    Program holder(otherFolder, {"--record", held});
+    Program holder({"--record", held});
     ASSERT_TRUE(pollUntil([&] { return fileContents(held) == HEADER + "\n"; })) << holder.described();
     struct Case {
         const char* name;
@@ -456,7 +433,7 @@ TEST_F(SaveDialogTest, AnyOtherFileIsRefusedAndTheDialogComesBackSayingWhy) {
         {"a file that is no recording", thesis, "not a recording of this program"},
         {"a recording another program holds", held, "in use: another recording holds it"},
     };
-    Program program(folder, {"--start"});
+    Program program({"--start"});
     ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.described();
     for (const Case& c : cases) {
         struct stat before {};
@@ -499,7 +476,7 @@ TEST_F(SaveDialogTest, TheDialogOpensInTheDocumentsFolderThenInTheLastUsedWithAD
     std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
     const std::string dated = documents + "/pegelblick-" + today + ".csv";
     {
-        Program program(folder, {"--start"}, 0, "/");
+        Program program({"--start"}, 0, "/");
         ASSERT_TRUE(pollUntil([&] { return program.title() == "Pegelblick"; })) << program.described();
         std::string dialog = openSaveDialog(program);
         ASSERT_FALSE(dialog.empty()) << program.described();
@@ -515,7 +492,7 @@ TEST_F(SaveDialogTest, TheDialogOpensInTheDocumentsFolderThenInTheLastUsedWithAD
     }
     const std::string recordings = folder + "/messungen";
     ASSERT_EQ(mkdir(recordings.c_str(), 0700), 0);
-    Program program(folder, {"--record", recordings + "/erste.csv", "--start"}, 0, "/");
+    Program program({"--record", recordings + "/erste.csv", "--start"}, 0, "/");
     ASSERT_TRUE(pollUntil([&] { return program.title() == RECORDING_TITLE_PREFIX + "erste.csv"; }))
         << program.described();
     const std::string dialog = openSaveDialog(program);
@@ -535,7 +512,7 @@ TEST_F(SaveDialogTest, AFailedRecordingIsShownByTheDesktopsNotification) {
     ASSERT_TRUE(server.ready()) << "dunst did not come up on the private bus";
     std::ofstream(path) << HEADER << "\n";
     const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
-    Program program(folder, {"--record", path, "--start"}, HEADER.size() + 1 + 3 * row.size() + row.size() / 2);
+    Program program({"--record", path, "--start"}, HEADER.size() + 1 + 3 * row.size() + row.size() / 2);
     ASSERT_TRUE(pollUntil([&] { return !program.errors().empty(); })) << fileContents(path);
     EXPECT_TRUE(pollUntil([&] { return server.shown().find("File too large") != std::string::npos; }, 10000));
     std::string shown = server.shown();
@@ -557,7 +534,7 @@ TEST_F(SaveDialogTest, AFailedRecordingIsShownByTheDesktopsNotification) {
 }
 
 TEST_F(RecordingProgramTest, HelpListsTheNewSwitches) {
-    Program program(folder, {"--help"});
+    Program program({"--help"});
     program.wait();
     const std::string usage = program.output() + program.errors();
     for (const char* expected : {"--record", "--start", "--verbose", "show this help message"})

@@ -12,10 +12,10 @@
 
 #include "board_link.h"
 #include "chart_geometry.h"
+#include "chart_state.h"
 #include "frame_in_reach.h"
 #include "main_frame.h"
 #include "sim_board.h"
-#include "window_state.h"
 
 // Colours in failure messages as (r, g, b).
 inline void PrintTo(const wxColour& colour, std::ostream* out) {

@@ -20,11 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "child_exit.h"
+#include "child_program.h"
 #include "open_descriptors.h"
-#include "spawned_child.h"
-
-extern char** environ;
 
 using WindowState = std::map<std::string, std::string>;
 
@@ -38,52 +35,9 @@ constexpr auto PATIENCE = std::chrono::seconds(30);  // a slow start under the s
 class ProgramRun {
 public:
     ProgramRun(const std::string& folder, const std::vector<std::string>& settings)
-        : commands_(folder + "/commands"), state_(folder + "/state") {
-        std::ofstream(commands_).flush();
-        std::vector<std::string> environment = {
-            "GTK_MODULES=" WINDOW_PROBE_MODULE,
-            "WINDOW_PROBE_COMMANDS=" + commands_,
-            "WINDOW_PROBE_STATE=" + state_,
-        };
-        environment.insert(environment.end(), settings.begin(), settings.end());
-        const auto replaced = [&](const std::string& variable) {
-            for (const char* name : {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "GTK_MODULES=", "DBUS_SESSION_BUS_ADDRESS=",
-                                     "AT_SPI_BUS_ADDRESS="})
-                if (variable.rfind(name, 0) == 0) return true;
-            for (const std::string& setting : settings)
-                if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0) return true;
-            return false;
-        };
-        for (char** entry = environ; *entry; ++entry)
-            if (!replaced(*entry)) environment.push_back(*entry);
-        std::vector<char*> envp;
-        for (auto& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
+        : commands_(folder + "/commands"), state_(folder + "/state"), child_(launch(commands_, state_, settings)) {}
 
-        char program[] = PEGELBLICK_PROGRAM;
-        char* argv[] = {program, nullptr};
-        const SpawnedChild child = spawnWithOutput(argv, envp.data());
-        if (child.output < 0) throw std::runtime_error("no pipe");
-        pid_ = child.pid;
-        reader_ = std::thread([this, fd = child.output] {
-            char buffer[256];
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                output_.append(buffer, static_cast<size_t>(n));
-            }
-            ::close(fd);
-        });
-    }
-
-    ~ProgramRun() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        reader_.join();
-    }
-
-    bool started() const { return pid_ > 0; }
+    bool started() const { return child_.started(); }
 
     // Waits until the window shows what `expected` holds; gives what it shows last.
     WindowState waitFor(const WindowState& expected) {
@@ -112,10 +66,7 @@ public:
         return held;
     }
 
-    std::string output() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return output_;
-    }
+    std::string output() const { return child_.output(); }
 
     // The fewest and the most descriptors seen over about ten ticks. A single
     // count is no baseline: each tick closes the board's node before opening
@@ -127,7 +78,7 @@ public:
     DescriptorRange openFileDescriptorRange() const {
         DescriptorRange range{std::numeric_limits<int>::max(), -1};
         for (int sample = 0; sample < 50; ++sample) {
-            const int count = openFileDescriptors(std::to_string(pid_));
+            const int count = openFileDescriptors(std::to_string(child_.pid()));
             range.fewest = std::min(range.fewest, count);
             range.most = std::max(range.most, count);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -138,13 +89,27 @@ public:
     // Closes the window and gives the program's exit status.
     int close() {
         command("close");
-        const std::optional<int> status = exitStatusWithin(pid_, PATIENCE);
-        if (!status) return -1;
-        exited_ = true;
-        return *status;
+        return child_.waitWithin(PATIENCE).value_or(-1);
     }
 
 private:
+    static ChildLaunch launch(const std::string& commands, const std::string& state,
+                              const std::vector<std::string>& settings) {
+        std::ofstream(commands).flush();
+        ChildLaunch launch;
+        launch.command = {PEGELBLICK_PROGRAM};
+        launch.errorsToTest = true;
+        launch.environment = {"LD_PRELOAD",
+                              "LD_LIBRARY_PATH",
+                              "DBUS_SESSION_BUS_ADDRESS",
+                              "AT_SPI_BUS_ADDRESS",
+                              "GTK_MODULES=" WINDOW_PROBE_MODULE,
+                              "WINDOW_PROBE_COMMANDS=" + commands,
+                              "WINDOW_PROBE_STATE=" + state};
+        launch.environment.insert(launch.environment.end(), settings.begin(), settings.end());
+        return launch;
+    }
+
     WindowState read() const {
         WindowState state;
         std::ifstream file(state_);
@@ -156,9 +121,5 @@ private:
     }
 
     std::string commands_, state_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string output_;
+    ChildProgram child_;
 };

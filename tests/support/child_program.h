@@ -36,6 +36,9 @@ struct ChildLaunch {
     rlim_t fileSizeLimit = 0;
     // The child's working directory; empty for the test's own.
     std::string workingDirectory;
+    // Standard error straight to the test's own (into its log, sanitizer
+    // reports included) instead of into errors().
+    bool errorsToTest = false;
 };
 
 class ChildProgram {
@@ -57,7 +60,9 @@ public:
         }
         const char* folder = launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str();
         pid_ = fork();
-        if (pid_ == 0) startChild(argv.data(), envp.data(), out[1], err[1], launch.fileSizeLimit, folder);
+        if (pid_ == 0)
+            startChild(argv.data(), envp.data(), out[1], launch.errorsToTest ? -1 : err[1], launch.fileSizeLimit,
+                       folder);
         ::close(out[1]);
         ::close(err[1]);
         if (pid_ < 0) {
@@ -141,7 +146,8 @@ private:
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         const int input = ::open("/dev/null", O_RDONLY);
-        if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+        if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+            (err >= 0 && dup2(err, STDERR_FILENO) < 0))
             _exit(126);
         if (fileSizeLimit) {
             const rlimit limit{fileSizeLimit, fileSizeLimit};

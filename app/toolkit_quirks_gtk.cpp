@@ -1,8 +1,7 @@
-#include "toolkit_quirks.h"
-
+// What wxGTK needs beyond the window's layout, each with its reason.
 #include <algorithm>
 
-#ifdef __WXGTK__
+#include "toolkit_quirks.h"
 
 // The first spacer is 5 high rather than 10: GTK's radio buttons are taller
 // than the layout was drawn for, and at 10 they reach into the chart field.
@@ -35,19 +34,3 @@ void keepClientAreaWhole(wxFrame& frame, const wxSize& clientArea) {
 // button would show an empty ring), and its radio buttons match the window
 // already.
 void matchRadioButtonsToWindow(wxRadioButton&, wxRadioButton&) {}
-
-#else
-
-int topSpacerHeight() {
-    return 10;
-}
-
-void keepClientAreaWhole(wxFrame&, const wxSize&) {}
-
-// Elsewhere the radio buttons keep their own background unless told.
-void matchRadioButtonsToWindow(wxRadioButton& first, wxRadioButton& second) {
-    first.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    second.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-}
-
-#endif

@@ -1,5 +1,6 @@
-// State of the window shared by the sampling cycle and the strip chart. It
-// lives for the whole run and survives stopping and restarting sampling.
+// The strip chart's sweep state, which the sampling cycle feeds and the chart
+// draws from. It lives for the whole run and survives stopping and
+// restarting sampling.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,7 @@
-#include "disabled_controls_menu.h"
-
-#ifdef __WXGTK__
-
+// Right clicks on disabled controls on GTK, caught in its capture phase.
 #include <gtk/gtk.h>
+
+#include "disabled_controls_menu.h"
 
 namespace {
 
@@ -36,11 +35,3 @@ void openContextMenuOnDisabledControls(wxWindow& frame) {
     // The window holds the gesture and lets it go when it is destroyed.
     g_object_set_data_full(G_OBJECT(window), "pegelblick-right-press", rightPress, g_object_unref);
 }
-
-#else
-
-// Elsewhere nothing is added: the menu opens from the enabled controls, the
-// window's free area and the keyboard.
-void openContextMenuOnDisabledControls(wxWindow&) {}
-
-#endif

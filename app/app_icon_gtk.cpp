@@ -1,19 +1,10 @@
-#include "app_icon.h"
-
-#ifdef __WXMSW__
-
-// Windows: the resource script names the icon "icon" and holds every size.
-wxIconBundle appIconBundle() {
-    return wxIconBundle("icon", nullptr);
-}
-
-#elif defined(__WXGTK__)
-
+// The application icon on GTK.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "app_icon.h"
 #include "icon_images.h"
 
-// GTK: the PNG of each size is compiled into the program and decoded
+// The PNG of each size is compiled into the program and decoded
 // straight into the pixbuf that GTK hands to the window manager, without
 // wxImage's separate colour and alpha planes in between (half the time, and
 // this runs before the window's first paint).
@@ -36,9 +27,3 @@ wxIconBundle appIconBundle() {
     }
     return bundle;
 }
-
-#else
-
-#error "the icon is loaded for wxMSW and wxGTK only"
-
-#endif

@@ -1,0 +1,16 @@
+// What wxMSW needs beyond the window's layout, each with its reason.
+#include "toolkit_quirks.h"
+
+// The layout's own height.
+int topSpacerHeight() {
+    return 10;
+}
+
+// Only wxGTK on Wayland makes the client area too small (toolkit_quirks_gtk.cpp).
+void keepClientAreaWhole(wxFrame&, const wxSize&) {}
+
+// Windows' radio buttons keep their own background unless told.
+void matchRadioButtonsToWindow(wxRadioButton& first, wxRadioButton& second) {
+    first.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    second.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+}
