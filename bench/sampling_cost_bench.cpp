@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "process_usage.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,26 +38,6 @@ struct Case {
     std::vector<double> peakMb, cpuPercent;
     std::string failure;
 };
-
-// Processor time so far: the scheduler's nanoseconds where the kernel keeps
-// them, else the clock ticks of /proc/PID/stat.
-double cpuSeconds(pid_t pid) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long nanoseconds = 0;
-    if (schedstat >> nanoseconds) return static_cast<double>(nanoseconds) / 1e9;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    if (line.empty()) return 0;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) stime = std::stoul(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // VmHWM of /proc/PID/status in MB, or -1.
 double peakMb(pid_t pid) {
@@ -101,13 +83,6 @@ std::string runOnce(Case& c, double seconds) {
     c.cpuPercent.push_back(100.0 * cpu / seconds);
     c.peakMb.push_back(peak);
     return {};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0) return 0;
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 int usage(const char* self) {

@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "process_usage.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -91,21 +93,6 @@ bool painted(Display* display, Window window) {
 // Ignores errors about windows that vanish while they are looked at.
 int ignoreXError(Display*, XErrorEvent*) {
     return 0;
-}
-
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    if (line.empty()) return 0;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) stime = std::stoul(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string describeEnd(int status) {
@@ -210,13 +197,6 @@ Run runOnce(Display* display, const Case& c, double idleSeconds) {
     }
     run.peakMb = endProgram(pid);
     return run;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0) return 0;
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 int usage(const char* self) {

@@ -47,6 +47,16 @@ std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMi
     return text;
 }
 
+std::tm localCalendarTime(std::time_t moment) {
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &moment);
+#else
+    localtime_r(&moment, &local);
+#endif
+    return local;
+}
+
 std::string localIsoTimestamp(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
     const auto sinceEpoch = duration_cast<milliseconds>(moment.time_since_epoch());
@@ -55,12 +65,7 @@ std::string localIsoTimestamp(std::chrono::system_clock::time_point moment) {
     if (seconds > sinceEpoch) seconds -= std::chrono::seconds(1);
     const int millis = static_cast<int>((sinceEpoch - seconds).count());
     const std::time_t time = static_cast<std::time_t>(seconds.count());
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &time);
-#else
-    localtime_r(&time, &local);
-#endif
+    const std::tm local = localCalendarTime(time);
     // The offset in force at that moment, daylight saving time included.
     const long long offsetSeconds = secondsAsIfUtc(local) - static_cast<long long>(time);
     return isoTimestamp(local, millis, static_cast<int>(offsetSeconds / 60));

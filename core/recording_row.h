@@ -24,6 +24,10 @@ std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMi
 // The same for a moment of the system clock, in the user's time zone.
 std::string localIsoTimestamp(std::chrono::system_clock::time_point moment);
 
+// The calendar time in the user's time zone, daylight saving time included,
+// of a moment in whole seconds since the epoch.
+std::tm localCalendarTime(std::time_t moment);
+
 // One whole row with its line end. raw is the composed value the board gave,
 // level its scaled value (the volts column shows level x 3.6 as the value box
 // does); both stay empty unless the state is ok.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "recording_row.h"
+
 namespace {
 
 bool isField(char c) {
@@ -61,12 +63,5 @@ std::string datedFileName(const std::string& pattern, const std::tm& local) {
 }
 
 std::tm localCalendarTime(std::chrono::system_clock::time_point moment) {
-    const std::time_t time = std::chrono::system_clock::to_time_t(moment);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &time);
-#else
-    localtime_r(&time, &local);
-#endif
-    return local;
+    return localCalendarTime(std::chrono::system_clock::to_time_t(moment));
 }
