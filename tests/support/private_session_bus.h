@@ -1,4 +1,4 @@
-// A D-Bus session bus of the test's own, and a helper to read a command's output.
+// A D-Bus session bus of the test's own.
 #pragma once
 
 #include <signal.h>
@@ -15,24 +15,6 @@
 #include "spawned_child.h"
 
 extern char** environ;
-
-// Runs `command` (searched on the PATH) and gives its standard output; empty
-// if it fails.
-inline std::string outputOf(std::vector<std::string> command) {
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const SpawnedChild child = spawnWithOutput(argv.data(), environ);
-    if (child.output < 0) return "";
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    ::close(child.output);
-    int status = 0;
-    if (child.pid <= 0 || waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "";
-    return text;
-}
 
 // A D-Bus session bus of the test's own. The accessibility bus launcher, the
 // accessibility bus and its registry are started by D-Bus activation from

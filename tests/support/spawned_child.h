@@ -1,8 +1,13 @@
-// A child process whose standard output comes to the test through a pipe.
+// A child process whose standard output comes to the test through a pipe, and
+// the output of a whole command run that way.
 #pragma once
 
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 struct SpawnedChild {
     pid_t pid = -1;   // -1 if it could not be started
@@ -33,4 +38,24 @@ inline SpawnedChild spawnWithOutput(char* const argv[], char* const envp[], bool
     ::close(out[1]);
     child.output = out[0];
     return child;
+}
+
+extern char** environ;
+
+// Runs `command` (searched on the PATH) and gives its standard output; empty
+// if it fails.
+inline std::string outputOf(std::vector<std::string> command) {
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const SpawnedChild child = spawnWithOutput(argv.data(), environ);
+    if (child.output < 0) return "";
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(child.output);
+    int status = 0;
+    if (child.pid <= 0 || waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "";
+    return text;
 }

@@ -75,20 +75,7 @@ inline std::string readByOcr(int width, int height, const std::function<int(int 
             }
     }
     // One block of text; the English model reads the German words letter by letter.
-    std::string program = "tesseract", out = "stdout", psm = "--psm", block = "6", language = "-l", english = "eng";
-    char* argv[] = {program.data(), const_cast<char*>(picture.c_str()),
-                    out.data(),     psm.data(),
-                    block.data(),   language.data(),
-                    english.data(), nullptr};
-    const SpawnedChild child = spawnWithOutput(argv, environ);
-    if (child.output < 0) return "";
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    ::close(child.output);
-    int status = 0;
-    if (child.pid <= 0 || waitpid(child.pid, &status, 0) != child.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "";
+    const std::string text = outputOf({"tesseract", picture, "stdout", "--psm", "6", "-l", "eng"});
     std::string joined;
     for (char c : text) {
         const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f';
