@@ -4,8 +4,6 @@
 
 #include <wx/wx.h>
 
-#include <chrono>
-
 #include "desktop_notification.h"
 #include "display_scale.h"
 #include "frame_base.h"
@@ -70,7 +68,7 @@ protected:
     // Recording into a file, opt-in through the context menu or the command
     // line (recording.cpp).
     void InitRecording();
-    void RecordTick(ReadingState state, int raw, float level, std::chrono::system_clock::time_point readAt);
+    void RecordTick(const Reading& reading);
     void EndRecording();
     void OnContextMenu(wxContextMenuEvent& event);
     void OnRecord(wxCommandEvent& event);

@@ -89,10 +89,10 @@ void MyFrame::ReportRecordingFailure(const wxString& what, const std::string& pa
     m_notifications.showError(what, file + ": " + why);
 }
 
-void MyFrame::RecordTick(ReadingState state, int raw, float level, std::chrono::system_clock::time_point readAt) {
+void MyFrame::RecordTick(const Reading& reading) {
     if (!m_recording.isOpen()) return;
     const std::string path = m_recording.path();
-    const std::string failure = m_recording.append(recordingRow(localIsoTimestamp(readAt), state, raw, level));
+    const std::string failure = m_recording.append(recordingRow(reading));
     if (failure.empty()) return;
     // The file was cut back to its last complete row and closed; sampling goes on.
     ShowRecordingInTitle();

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -140,17 +141,10 @@ bool readAt(int fd, long long offset, std::string& data) {
 
 // Whether an existing file begins with a recording's header line (with
 // either line end: a recording may have begun on the other platform).
-bool startsWithHeader(int fd) {
+bool startsWithHeader(int fd, long long size) {
     const std::string expected = RECORDING_HEADER;
-    std::string start(expected.size() + 2, '\0');
-    size_t got = 0;
-    if (seekTo(fd, 0, SEEK_SET) != 0) return false;
-    while (got < start.size()) {
-        const long long n = readFile(fd, &start[got], start.size() - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    start.resize(got);
+    std::string start(static_cast<size_t>(std::min<long long>(size, expected.size() + 2)), '\0');
+    if (!readAt(fd, 0, start)) return false;
     return start.rfind(expected + "\n", 0) == 0 || start.rfind(expected + "\r\n", 0) == 0;
 }
 
@@ -227,7 +221,7 @@ std::string RecordingFile::open(const std::string& path, const std::function<boo
     long long size = seekTo(fd, 0, SEEK_END);
     if (size < 0) return refuse(std::strerror(errno));
     if (size > 0) {
-        if (!startsWithHeader(fd))
+        if (!startsWithHeader(fd, size))
             return refuse(std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER +
                           ")");
         if (continueEarlier && !continueEarlier()) return refuse("");
