@@ -90,15 +90,17 @@ fuzz: deps-test fuzz-build
 # The whole program and its tests cross-built for 64-bit Windows and run under
 # wine, the window on a virtual display. wxWidgets for Windows is not packaged
 # by Debian: tools/build-wxmsw builds it from Debian's source once (15-35 min)
-# and caches it. wine's servers and displays are ended afterwards, passed or failed.
+# and caches it; tools/build-mqtt-msw does the same for the MQTT client library
+# and OpenSSL (about 2 min). wine's servers and displays are ended afterwards,
+# passed or failed.
 WIN_PREFIXES = $(abspath $(WIN_BUILD))/wine-prefix $(abspath $(WIN_BUILD))/wine-prefix-windows \
                $(abspath $(WIN_BUILD))/wine-prefix-installer
 
 windows-configure:
-	wxmsw="$$(tools/build-wxmsw)" && \
+	wxmsw="$$(tools/build-wxmsw)" && mqtt="$$(tools/build-mqtt-msw)" && \
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DwxWidgets_CONFIG_EXECUTABLE="$$wxmsw/bin/wx-config" -DPEGELBLICK_BUILD_APP=ON \
-	  -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	  -DPEGELBLICK_MQTT_PREFIX="$$mqtt" -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 test-windows: windows-configure
 	cmake --build $(WIN_BUILD) -j$(JOBS)
