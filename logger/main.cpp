@@ -43,12 +43,6 @@ private:
     bool present_ = false;
 };
 
-// Publishing reports go where the program's other reports go.
-void reportPublishing(const std::string& line) {
-    std::fprintf(stderr, "pegelblick: %s\n", line.c_str());
-    std::fflush(stderr);
-}
-
 int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
     // The rows are safe first; then the broker hears the end.
     output.close();
@@ -70,7 +64,7 @@ int run(const CommandLine& line, const PublishSettings& publishSettings) {
         return stop(output, publisher, line.record ? EXIT_UNUSABLE_FILE : EXIT_WRITE_FAILED);
     }
 
-    if (line.publish.url) publisher.emplace(publishSettings, reportPublishing);
+    if (line.publish.url) publisher.emplace(publishSettings, reportOnStandardError);
 
     PresenceReport presence;
     const auto period = std::chrono::milliseconds(SAMPLING_PERIOD_MS);

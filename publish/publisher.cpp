@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -340,6 +341,11 @@ struct Publisher::Core {
         doneChanged.notify_all();
     }
 };
+
+void reportOnStandardError(const std::string& line) {
+    std::fprintf(stderr, "pegelblick: %s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 Publisher::Publisher(const PublishSettings& settings, Report report) : settings_(settings) {
     core_ = std::make_shared<Core>();

@@ -14,6 +14,11 @@
 #include "reading.h"
 #include "reading_message.h"
 
+class Publisher;
+
+// "pegelblick: MQTT: ..." on standard error, as both programs report.
+void reportOnStandardError(const std::string& line);
+
 class Publisher {
 public:
     // One line for standard error, without the program's name; called on the
