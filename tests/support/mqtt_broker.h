@@ -124,6 +124,33 @@ public:
     // Ends the broker as a crash would (SIGKILL): only what it saved before survives.
     bool kill() { return end(SIGKILL); }
 
+    // True once the broker has saved its persistence with everything it
+    // acknowledged before this call. Mosquitto acknowledges a message first
+    // and saves it a moment later, so a SIGKILL in between loses it; a test
+    // that means to crash the broker without that loss waits for this. A
+    // retained marker on a topic of its own, which no "#" subscription sees,
+    // shows in the log when the broker got that far.
+    bool savedEverything(std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+        if (!options_.persistence || !broker_ || !broker_->running()) return false;
+        const std::string topic = "$fixture/saved/" + std::to_string(++saves_);
+        std::vector<std::string> command = {"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(port_)};
+        command.insert(command.end(), {"-q", "1", "-r", "-t", topic, "-m", "saved"});
+        if (!options_.users.empty())
+            command.insert(command.end(), {"-u", options_.users[0].name, "-P", options_.users[0].password});
+        ChildProgram client(ChildLaunch{command, {}, 0, {}});
+        if (client.waitWithin(patience) != 0) return false;
+        // The broker handles one packet after the other: a save logged after
+        // the marker came in holds everything that came in before it.
+        return pollUntil(
+            [&] {
+                const std::string log = currentLog();
+                const size_t received = log.find("'" + topic + "'");
+                return received != std::string::npos &&
+                       log.find("Saving in-memory database", received) != std::string::npos;
+            },
+            static_cast<int>(patience.count()));
+    }
+
     // Starts the broker again, stopping it first if it still runs, on the
     // same ports with the same configuration and persistence folder; true
     // once it accepts connections.
@@ -174,7 +201,8 @@ private:
 
     bool writeConfiguration() {
         std::string text = "listener " + std::to_string(port_) + " 127.0.0.1\n";
-        text += "log_dest stderr\nlog_timestamp_format %H:%M:%S\n";
+        // Every packet in the log: what the broker received, acknowledged and saved, and when.
+        text += "log_dest stderr\nlog_type all\nlog_timestamp_format %H:%M:%S\n";
         if (options_.users.empty()) {
             text += "allow_anonymous true\n";
         } else {
@@ -210,6 +238,7 @@ private:
     TemporaryFolder folder_;
     int port_ = 0, tlsPort_ = 0;
     std::string configuration_;
+    int saves_ = 0;
     std::unique_ptr<ChildProgram> broker_;
     std::string earlierLogs_;
 };

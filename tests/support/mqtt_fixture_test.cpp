@@ -59,6 +59,7 @@ TEST(MqttFixture, PersistenceOutlivesAKilledBroker) {
     ASSERT_TRUE(publishMqttMessage(broker, "lab/status", "online", 1, true));
     const int port = broker.port();
 
+    ASSERT_TRUE(broker.savedEverything()) << broker.log();
     ASSERT_TRUE(broker.kill());
     EXPECT_FALSE(acceptsConnections(port));
     ASSERT_TRUE(broker.restart()) << broker.log();
