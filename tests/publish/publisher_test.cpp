@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "mqtt_broker.h"
@@ -63,31 +64,48 @@ TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
     EXPECT_EQ(lines[3], "MQTT: 34 messages dropped while the broker could not be reached (buffer full)");
 }
 
-TEST(Publisher, WhatCouldNotBeSentByTheEndIsReported) {
-    // A port where nothing listens: the broker is never reached.
+TEST(Publisher, ABrokerNeverReachedIsReportedOnceWithItsReasonAndSoIsWhatWasNotSent) {
+    // A port where nothing listens, and a name no resolver knows (.invalid is reserved for that).
     const std::vector<int> ports = freeLoopbackPorts(1);
     ASSERT_EQ(ports.size(), 1u);
-    PublishSwitches switches;
-    switches.url = "mqtt://127.0.0.1:" + std::to_string(ports[0]) + "/lab";
-    PublishSettings settings;
-    ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    {
-        Publisher publisher(settings, [&](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back(line);
-        });
-        const auto start = system_clock::now();
-        for (int i = 0; i < 25; ++i) publisher.hand(Reading{start + milliseconds(100 * i), ReadingState::noBoard, 0});
-        ASSERT_TRUE(pollUntil([&] { std::lock_guard<std::mutex> lock(mutex); return !lines.empty(); }, 10000));
-        publisher.finish(milliseconds(200));
+    struct Case {
+        std::string address, reason;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + std::to_string(ports[0]), "refused"},
+        {"broker.invalid:1883", "name lookup failed"},
+    };
+    for (const Case& c : cases) {
+        PublishSwitches switches;
+        switches.url = "mqtt://" + c.address + "/lab";
+        PublishSettings settings;
+        ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        {
+            Publisher publisher(settings, [&](const std::string& line) {
+                std::lock_guard<std::mutex> lock(mutex);
+                lines.push_back(line);
+            });
+            const auto start = system_clock::now();
+            for (int i = 0; i < 25; ++i)
+                publisher.hand(Reading{start + milliseconds(100 * i), ReadingState::noBoard, 0});
+            ASSERT_TRUE(pollUntil(
+                [&] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    return !lines.empty();
+                },
+                10000));
+            // It tries again after a second, without saying so again.
+            std::this_thread::sleep_for(milliseconds(1500));
+            publisher.finish(milliseconds(200));
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(lines.size(), 2u) << c.address;
+        EXPECT_EQ(lines[0], "MQTT: cannot connect to " + c.address + " (" + c.reason + "), retrying");
+        // Two whole intervals and the five ticks begun: three readings, no volts.
+        EXPECT_EQ(lines[1], "MQTT: 3 messages were never published: the broker could not be reached");
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "MQTT: cannot connect to 127.0.0.1:" + std::to_string(ports[0]) + " (refused), retrying");
-    // Two whole intervals and the five ticks begun: three readings, no volts.
-    EXPECT_EQ(lines[1], "MQTT: 3 messages were never published: the broker could not be reached");
 }
 
 }  // namespace

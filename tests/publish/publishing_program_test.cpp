@@ -238,7 +238,9 @@ TEST_F(PublishingProgramTest, ABrokerOutageLosesNoMessageAndIsReportedOnceEachWa
         times.push_back(t);
     }
     RecordProperty("duplicates", static_cast<int>(duplicates));
-    ASSERT_GE(times.size(), 20u);
+    // From before the kill to after the restart: the five seconds between are covered.
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_GE(times.back() - times.front(), 6500) << "the outage is not spanned";
     for (size_t i = 1; i < times.size(); ++i) EXPECT_LE(times[i] - times[i - 1], 700) << "a message is missing at " << i;
     const std::string errors = program.errors();
     EXPECT_EQ(linesStartingWith(errors, "pegelblick: MQTT: connection lost ("), 1u) << errors;
