@@ -19,18 +19,6 @@ std::string threeDecimals(double volts) {
     return std::string(text, result.ptr);
 }
 
-const char* stateName(ReadingState state) {
-    switch (state) {
-        case ReadingState::ok:
-            return "ok";
-        case ReadingState::readError:
-            return "read-error";
-        case ReadingState::noBoard:
-            break;
-    }
-    return "no-board";
-}
-
 }  // namespace
 
 void IntervalSummary::add(const Reading& reading) {

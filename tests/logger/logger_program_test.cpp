@@ -17,6 +17,7 @@
 #include "csv_reader.h"
 #include "poll_until.h"
 #include "temporary_folder.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ using namespace std::chrono_literals;
 const CsvRecord HEADER{"time", "raw", "volts", "state"};
 const std::string FOUND = "Olimexino-Board gefunden !";
 const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 // Milliseconds since midnight of a row's time, "2026-12-16T09:30:01.123+01:00".
 long long millisecondsOfDay(const std::string& time) {

@@ -18,6 +18,7 @@
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
 #include "temporary_folder.h"
+#include "text_lines.h"
 #include "test_certificates.h"
 
 namespace {
@@ -26,14 +27,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 const std::string TOPIC = "lab/bench3";
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
