@@ -2,14 +2,19 @@
 #include <wx/cmdline.h>
 #include <wx/wx.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "main_frame.h"
+#include "publisher.h"
 #include "recording_file.h"
 #include "toolkit_translations.h"
 
 namespace {
 
-// Exit status when the command line names a file that cannot be recorded into.
-constexpr int EXIT_UNUSABLE_FILE = 2;
+// Exit status when the command line names a file that cannot be recorded
+// into, or a publishing switch that cannot work.
+constexpr int EXIT_UNUSABLE_SWITCH = 2;
 
 }  // namespace
 
@@ -19,11 +24,17 @@ public:
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     int OnRun() override;
+    int OnExit() override;
 
 private:
     RecordingFile m_recording;
     bool m_startSampling = false;
-    bool m_unusableFile = false;
+    bool m_unusableSwitch = false;
+    PublishSettings m_publishSettings;
+    bool m_publish = false;
+    // Outlives the window: its clean end (the last messages, "offline") waits
+    // for the broker after the window has gone, not while it is on screen.
+    std::unique_ptr<Publisher> m_publisher;
 };
 
 void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
@@ -33,11 +44,36 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
                      "record every reading while sampling runs into this CSV file (an earlier recording is continued)",
                      wxCMD_LINE_VAL_STRING);
     parser.AddSwitch("", "start", "start sampling once the window is shown");
+    parser.AddOption("", "publish",
+                     "publish the readings to an MQTT broker: mqtt[s]://[USER@]HOST[:PORT]/TOPIC (the password comes "
+                     "from the environment variable PEGELBLICK_MQTT_PASSWORD)",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "publish-ca", "trust the certificate authorities in this PEM file instead of the system's",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "publish-interval", "seconds between two published messages (at least 0.1; default 1)",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddSwitch("", "ha-discovery", "announce the sensor to Home Assistant");
 }
 
 bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (!wxApp::OnCmdLineParsed(parser)) return false;
     m_startSampling = parser.Found("start");
+    // Publishing switches are checked first: a fault ends the program before
+    // a file is touched or the board looked for.
+    PublishSwitches publish;
+    wxString value;
+    if (parser.Found("publish", &value)) publish.url = value.utf8_string();
+    if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();
+    if (parser.Found("publish-interval", &value)) publish.interval = value.utf8_string();
+    publish.haDiscovery = parser.Found("ha-discovery");
+    const std::string fault =
+        publishSettingsFrom(publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), m_publishSettings);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "pegelblick: %s\n", fault.c_str());
+        m_unusableSwitch = true;
+        return true;
+    }
+    m_publish = publish.url.has_value();
     wxString path;
     if (parser.Found("record", &path)) {
         // Opened before any window: a file that cannot take a recording ends
@@ -47,7 +83,7 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         if (!failure.empty()) {
             // An empty name (--record=) is named by its switch.
             reportRecordingFailure(file.empty() ? "--record" : file, failure);
-            m_unusableFile = true;
+            m_unusableSwitch = true;
         }
     }
     return true;
@@ -59,11 +95,15 @@ bool MyApp::OnInit() {
     letWritesBeyondTheSizeLimitFail();
     // Handles --help and --verbose; an unknown switch prints the usage and ends the program.
     if (!wxApp::OnInit()) return false;
-    if (m_unusableFile) return true;  // OnRun ends the program without a window
+    if (m_unusableSwitch) return true;  // OnRun ends the program without a window
     // After the command line, whose usage and errors stay as they are.
     useToolkitTranslations();
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
+    if (m_publish) {
+        m_publisher = std::make_unique<Publisher>(m_publishSettings, reportOnStandardError);
+        frame->BeginPublishing(m_publisher.get());
+    }
     frame->Show(true);
     // Once the window is up, as a click on Start would.
     if (m_startSampling) frame->CallAfter(&MyFrame::StartSampling);
@@ -71,8 +111,13 @@ bool MyApp::OnInit() {
 }
 
 int MyApp::OnRun() {
-    if (m_unusableFile) return EXIT_UNUSABLE_FILE;
+    if (m_unusableSwitch) return EXIT_UNUSABLE_SWITCH;
     return wxApp::OnRun();
+}
+
+int MyApp::OnExit() {
+    m_publisher.reset();
+    return wxApp::OnExit();
 }
 
 // The entry point that starts it is the port's own (app_gtk.cpp, app_msw.cpp).

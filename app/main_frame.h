@@ -7,6 +7,7 @@
 #include "desktop_notification.h"
 #include "display_scale.h"
 #include "frame_base.h"
+#include "publisher.h"
 #include "recording_file.h"
 #include "recording_row.h"
 #include "tick.h"
@@ -23,6 +24,7 @@ enum {
     ID_END_RECORDING = 42,
     ID_COPY_VALUE = 43,
     ID_LAST_RECORDING_FAILURE = 44,  // a line to read, never chosen
+    ID_PUBLISHING_STATE = 45,        // the same
 };
 
 class MyFrame : public MyFrameBase {
@@ -44,6 +46,10 @@ public:
     // Recording (recording.cpp): takes over a file already opened, for
     // instance from the command line, and records into it from now on.
     void BeginRecording(RecordingFile&& file);
+    // Publishing (recording.cpp): every tick from now on goes to the
+    // publisher too, and the context menu shows its connection. The
+    // publisher outlives the window.
+    void BeginPublishing(Publisher* publisher);
 
 protected:
     // Holds off the next tick until the board's pause after a good read is over.
@@ -69,6 +75,8 @@ protected:
     // line (recording.cpp).
     void InitRecording();
     void RecordTick(const Reading& reading);
+    // What every tick keeps: the recording's row and the published message.
+    void KeepTick(const Reading& reading);
     void EndRecording();
     void OnContextMenu(wxContextMenuEvent& event);
     void OnRecord(wxCommandEvent& event);
@@ -93,6 +101,7 @@ protected:
     wxRadioButton* m_voltRadio;
     wxRadioButton* m_rawRadio;
     RecordingFile m_recording;
+    Publisher* m_publisher = nullptr;
     wxString m_plainTitle;
     wxString m_recordingFolder;       // of the last recording in this run, empty before the first
     wxString m_lastRecordingFailure;  // shown in the context menu until the next recording starts

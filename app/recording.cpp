@@ -18,6 +18,8 @@ namespace {
 const wxString MENU_RECORD = wxString::FromUTF8("Aufzeichnen\xE2\x80\xA6");
 const wxString MENU_END_RECORDING = "Aufzeichnung beenden";
 const wxString MENU_COPY_VALUE = "Wert kopieren";
+const wxString MENU_PUBLISHING_CONNECTED = "MQTT: verbunden mit ";
+const wxString MENU_PUBLISHING_DISCONNECTED = "MQTT: getrennt";
 const wxString TITLE_SEPARATOR = wxString::FromUTF8(" \xE2\x80\x93 ");
 const wxString TITLE_RECORDING = TITLE_SEPARATOR + "Aufzeichnung: ";
 
@@ -89,6 +91,13 @@ void MyFrame::ReportRecordingFailure(const wxString& what, const std::string& pa
     m_notifications.showError(what, file + ": " + why);
 }
 
+void MyFrame::BeginPublishing(Publisher* publisher) { m_publisher = publisher; }
+
+void MyFrame::KeepTick(const Reading& reading) {
+    RecordTick(reading);
+    if (m_publisher) m_publisher->hand(reading);
+}
+
 void MyFrame::RecordTick(const Reading& reading) {
     if (!m_recording.isOpen()) return;
     const std::string path = m_recording.path();
@@ -107,6 +116,13 @@ void MyFrame::OnContextMenu(wxContextMenuEvent& event) {
     if (!m_lastRecordingFailure.empty()) {
         menu.AppendSeparator();
         menu.Append(ID_LAST_RECORDING_FAILURE, m_lastRecordingFailure)->Enable(false);
+    }
+    if (m_publisher) {
+        menu.AppendSeparator();
+        const wxString state = m_publisher->connected()
+                                   ? MENU_PUBLISHING_CONNECTED + wxString::FromUTF8(m_publisher->settings().host)
+                                   : MENU_PUBLISHING_DISCONNECTED;
+        menu.Append(ID_PUBLISHING_STATE, state)->Enable(false);
     }
     // Given on the screen: at the pointer for a click, at the focused control from the keyboard.
     wxPoint at = event.GetPosition();

@@ -28,7 +28,7 @@ void MyFrame::OnTimer(wxTimerEvent&) {
 
     const Reading reading = sampleTick(stdout);
     if (reading.state == ReadingState::noBoard) {
-        RecordTick(reading);
+        KeepTick(reading);
         showBoardNotFound(*m_valueText);
         showStatus(*m_statusBar, STATUS_BOARD_NOT_FOUND);
         return;
@@ -36,7 +36,7 @@ void MyFrame::OnTimer(wxTimerEvent&) {
 
     if (reading.state == ReadingState::ok) LeaveBoardAlone();
     currentLevel = levelOfRaw(reading.raw);
-    RecordTick(reading);
+    KeepTick(reading);
     showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel);
     PlotSample();
     RefreshChart();

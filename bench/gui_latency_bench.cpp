@@ -7,7 +7,8 @@
 // time over the same span leaves out the moments the thread was not even
 // scheduled on a loaded machine. Prints the maximum, the 99th percentile and
 // the median of those waits over 100 ticks, and the mean time between ticks.
-// With --record FILE every tick is recorded into FILE meanwhile.
+// With --record FILE every tick is recorded into FILE meanwhile; with
+// --publish URL (the program's switch) every tick goes to a publisher.
 // Needs a display (tools/run-benchmarks provides one) and the simulated board
 // on the library path.
 #include <glib.h>
@@ -20,12 +21,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "frame_in_reach.h"
+#include "publisher.h"
 #include "recording_file.h"
 
 namespace {
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
     }
     auto* frame = new FrameInReach;
     const char* recordInto = argc == 3 && std::string(argv[1]) == "--record" ? argv[2] : nullptr;
+    const char* publishTo = argc == 3 && std::string(argv[1]) == "--publish" ? argv[2] : nullptr;
     if (recordInto) {
         RecordingFile file;
         if (const std::string failure = file.open(recordInto); !failure.empty()) {
@@ -139,6 +144,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         frame->BeginRecording(std::move(file));
+    }
+    std::unique_ptr<Publisher> publisher;
+    if (publishTo) {
+        PublishSwitches switches;
+        switches.url = publishTo;
+        PublishSettings settings;
+        if (const std::string fault = publishSettingsFrom(switches, std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
+            !fault.empty()) {
+            std::fprintf(stderr, "%s\n", fault.c_str());
+            return 2;
+        }
+        publisher = std::make_unique<Publisher>(settings, reportOnStandardError);
+        frame->BeginPublishing(publisher.get());
     }
     frame->Show();
 
@@ -172,12 +190,14 @@ int main(int argc, char** argv) {
     const double period = std::chrono::duration<double, std::milli>(tickTimes.back() - tickTimes.front()).count() /
                           static_cast<double>(tickTimes.size() - 1);
     std::printf("waits of the GUI thread's callbacks while sampling%s, over %d ticks (tick period %.1f ms):\n",
-                recordInto ? " and recording" : "", TICKS, period);
+                recordInto ? " and recording" : publishTo ? " and publishing" : "", TICKS, period);
     report("input/timer priority:", eventWaits);
     report("repaint priority:", paintWaits);
     if (!sampled) std::printf("  no reading shown: is the simulated board on the library path?\n");
 
     frame->m_timer->Stop();
+    frame->BeginPublishing(nullptr);
+    publisher.reset();
     frame->Destroy();
     wxTheApp->ProcessIdle();
     wxEntryCleanup();

@@ -21,6 +21,9 @@ execute_process(COMMAND date -u -R -d "${PEGELBLICK_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE PEGELBLICK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 configure_file(${linux_dir}/changelog.in ${generated_dir}/changelog @ONLY)
+# Both programs publish alike: one text of the switches and one section.
+file(READ ${linux_dir}/publishing-options.man PEGELBLICK_MAN_PUBLISHING_OPTIONS)
+file(READ ${linux_dir}/publishing.man PEGELBLICK_MAN_PUBLISHING)
 configure_file(${linux_dir}/pegelblick.1.in ${generated_dir}/pegelblick.1 @ONLY)
 configure_file(${linux_dir}/pegelblick-logger.1.in ${generated_dir}/pegelblick-logger.1 @ONLY)
 configure_file(${linux_dir}/${PEGELBLICK_APP_ID}.metainfo.xml.in ${generated_dir}/${PEGELBLICK_APP_ID}.metainfo.xml @ONLY)

@@ -31,5 +31,5 @@ target_include_directories(pegelblick_mqtt_client SYSTEM INTERFACE ${PEGELBLICK_
 # Without it the header declares the functions as imported from a DLL.
 target_compile_definitions(pegelblick_mqtt_client INTERFACE LIBMOSQUITTO_STATIC)
 # What libmosquitto and OpenSSL take from the system: sockets, threads, the
-# certificate store, the screen for random seeds.
-target_link_libraries(pegelblick_mqtt_client INTERFACE ${mqtt_libraries} ws2_32 pthread crypt32 gdi32)
+# certificate store, random numbers and the screen for seeds.
+target_link_libraries(pegelblick_mqtt_client INTERFACE ${mqtt_libraries} ws2_32 pthread crypt32 bcrypt gdi32)

@@ -24,6 +24,8 @@ long long secondsAsIfUtc(const std::tm& time) {
     return days * 86400 + time.tm_hour * 3600LL + time.tm_min * 60LL + time.tm_sec;
 }
 
+}  // namespace
+
 const char* stateName(ReadingState state) {
     switch (state) {
         case ReadingState::ok:
@@ -35,8 +37,6 @@ const char* stateName(ReadingState state) {
     }
     return "no-board";
 }
-
-}  // namespace
 
 std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMinutes) {
     const int offset = std::abs(utcOffsetMinutes);

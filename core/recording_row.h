@@ -17,6 +17,9 @@ constexpr const char* RECORDING_LINE_END = "\r\n";
 constexpr const char* RECORDING_LINE_END = "\n";
 #endif
 
+// "ok", "read-error", "no-board": a state as recordings and messages name it.
+const char* stateName(ReadingState state);
+
 // "2026-12-16T09:30:01.123+01:00": local calendar time, milliseconds and the
 // offset from UTC in minutes (negative west of Greenwich).
 std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMinutes);

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,12 @@ const Switch SWITCHES[] = {
     {"--record=<str>",
      "record every reading into this CSV file instead of standard output (an earlier recording is continued; "
      "%Y, %m and %d in the name start a new file every day)"},
+    {"--publish=<str>",
+     "publish the readings to an MQTT broker: mqtt[s]://[USER@]HOST[:PORT]/TOPIC (the password comes from the "
+     "environment variable PEGELBLICK_MQTT_PASSWORD)"},
+    {"--publish-ca=<str>", "trust the certificate authorities in this PEM file instead of the system's"},
+    {"--publish-interval=<str>", "seconds between two published messages (at least 0.1; default 1)"},
+    {"--ha-discovery", "announce the sensor to Home Assistant"},
 };
 
 CommandLine failed(const std::string& error) {
@@ -31,25 +38,51 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     bool recordGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "-h" || argument == "--help") return CommandLine{CommandLine::Action::help, false, {}, {}};
-        if (argument == "--version") return CommandLine{CommandLine::Action::version, false, {}, {}};
+        if (argument == "-h" || argument == "--help") return CommandLine{CommandLine::Action::help, false, {}, {}, {}};
+        if (argument == "--version") return CommandLine{CommandLine::Action::version, false, {}, {}, {}};
+        if (argument == "--ha-discovery") {
+            line.publish.haDiscovery = true;
+            continue;
+        }
+        // Switches with a value: the value after '=' or as the next word.
+        struct ValueSwitch {
+            const char* name;
+            std::optional<std::string>* target;
+        };
+        std::optional<std::string> record;
+        const ValueSwitch valueSwitches[] = {{"record", &record},
+                                             {"publish", &line.publish.url},
+                                             {"publish-ca", &line.publish.caFile},
+                                             {"publish-interval", &line.publish.interval}};
+        const ValueSwitch* matched = nullptr;
         std::string value;
-        if (argument == "--record") {
-            if (i + 1 == arguments.size()) return failed("Option 'record' requires a value.");
-            value = arguments[++i];
-        } else if (argument.rfind("--record=", 0) == 0) {
-            value = argument.substr(9);
-        } else if (argument.rfind("--", 0) == 0) {
-            return failed("Unknown long option '" + argument.substr(2) + "'");
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return failed("Unknown option '" + argument.substr(1) + "'");
-        } else {
+        for (const ValueSwitch& s : valueSwitches) {
+            const std::string name = std::string("--") + s.name;
+            if (argument == name) {
+                if (i + 1 == arguments.size()) return failed(std::string("Option '") + s.name + "' requires a value.");
+                value = arguments[++i];
+            } else if (argument.rfind(name + "=", 0) == 0) {
+                value = argument.substr(name.size() + 1);
+            } else {
+                continue;
+            }
+            matched = &s;
+            break;
+        }
+        if (!matched) {
+            if (argument.rfind("--", 0) == 0) return failed("Unknown long option '" + argument.substr(2) + "'");
+            if (argument.size() > 1 && argument[0] == '-') return failed("Unknown option '" + argument.substr(1) + "'");
             return failed("Unexpected parameter '" + argument + "'");
         }
-        if (recordGiven) return failed("Option 'record' given more than once.");
-        recordGiven = true;
-        line.record = true;
-        line.recordPattern = value;
+        if (matched->target == &record) {
+            if (recordGiven) return failed("Option 'record' given more than once.");
+            recordGiven = true;
+            line.record = true;
+            line.recordPattern = value;
+        } else {
+            if (*matched->target) return failed(std::string("Option '") + matched->name + "' given more than once.");
+            *matched->target = value;
+        }
     }
     return line;
 }
@@ -57,7 +90,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     size_t width = 0;
     for (const Switch& s : SWITCHES) width = std::max(width, std::string(s.names).size());
-    std::string text = "Usage: pegelblick-logger [-h] [--version] [--record <str>]\n";
+    std::string text = "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
+                       "[--publish-interval <str>] [--ha-discovery]\n";
     for (const Switch& s : SWITCHES) {
         const std::string names = s.names;
         text += "  " + names + std::string(width - names.size(), ' ') + "\t" + s.description + "\n";

@@ -1,15 +1,20 @@
 // The logger's command line, in the form the window's toolkit gives its own:
-// -h/--help, --version, --record=FILE or --record FILE.
+// -h/--help, --version, --record=FILE or --record FILE, and the publishing
+// switches (--publish=URL and its company), each with a value after '=' or
+// as the next word.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "publish_settings.h"
 
 struct CommandLine {
     enum class Action { run, help, version, usageError };
     Action action = Action::run;
     bool record = false;        // false: rows to standard output
     std::string recordPattern;  // the file name, with date fields; may be empty (refused)
+    PublishSwitches publish;    // as given; checked by publishSettingsFrom
     std::string error;          // for usageError: what was wrong, one line
 };
 

@@ -3,12 +3,15 @@
 // a recording file. Meant to run for months under a service manager.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board_link.h"
 #include "command_line.h"
 #include "console.h"
+#include "publisher.h"
 #include "row_output.h"
 #include "tick.h"
 #include "value_text.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr int EXIT_UNUSABLE_FILE = 2;
 constexpr int EXIT_WRITE_FAILED = 1;
 constexpr int EXIT_USAGE = 255;
+// A publishing switch that cannot work (a bad URL, an unreadable CA file).
+constexpr int EXIT_UNUSABLE_SWITCH = 2;
 
 // One line on standard error when the board comes or goes, and at the first tick.
 class PresenceReport {
@@ -38,23 +43,28 @@ private:
     bool present_ = false;
 };
 
-int stop(RowOutput& output, int status) {
+int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
+    // The rows are safe first; then the broker hears the end.
     output.close();
+    if (publisher) publisher->finish();
     releaseBoard();
     confirmStopped();
     return status;
 }
 
-int run(const CommandLine& line) {
+int run(const CommandLine& line, const PublishSettings& publishSettings) {
     watchConsoleRequests();
     RowOutput output;
+    std::optional<Publisher> publisher;
     const std::string failure = line.record ? output.openFile(line.recordPattern, std::chrono::system_clock::now())
                                             : output.openStandardOutput();
     if (!failure.empty()) {
         // An empty name (--record=) is named by its switch, as in the window.
         reportRecordingFailure(output.target().empty() ? "--record" : output.target(), failure);
-        return stop(output, line.record ? EXIT_UNUSABLE_FILE : EXIT_WRITE_FAILED);
+        return stop(output, publisher, line.record ? EXIT_UNUSABLE_FILE : EXIT_WRITE_FAILED);
     }
+
+    if (line.publish.url) publisher.emplace(publishSettings, reportOnStandardError);
 
     PresenceReport presence;
     const auto period = std::chrono::milliseconds(SAMPLING_PERIOD_MS);
@@ -63,7 +73,7 @@ int run(const CommandLine& line) {
             const std::string reopened = output.reopen();
             if (!reopened.empty()) {
                 reportRecordingFailure(output.target(), reopened);
-                return stop(output, EXIT_WRITE_FAILED);
+                return stop(output, publisher, EXIT_WRITE_FAILED);
             }
         }
         auto next = std::chrono::steady_clock::now() + period;
@@ -72,14 +82,15 @@ int run(const CommandLine& line) {
         // period later, which leaves the board alone for its pause.
         if (reading.state == ReadingState::ok) next = std::chrono::steady_clock::now() + period;
         presence.tell(reading.state != ReadingState::noBoard);
+        if (publisher) publisher->hand(reading);
         const std::string written = output.write(reading);
         if (!written.empty()) {
             reportRecordingFailure(output.target(), written);
-            return stop(output, EXIT_WRITE_FAILED);
+            return stop(output, publisher, EXIT_WRITE_FAILED);
         }
         waitUntil(next);
     }
-    return stop(output, 0);
+    return stop(output, publisher, 0);
 }
 
 }  // namespace
@@ -99,5 +110,12 @@ int main(int argc, char** argv) {
         case CommandLine::Action::run:
             break;
     }
-    return run(line);
+    // Publishing switches are checked before the board is touched or a file opened.
+    PublishSettings publishSettings;
+    const std::string fault = publishSettingsFrom(line.publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "pegelblick: %s\n", fault.c_str());
+        return EXIT_UNUSABLE_SWITCH;
+    }
+    return run(line, publishSettings);
 }

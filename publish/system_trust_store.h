@@ -1,9 +1,9 @@
-// Where TLS connections find the certificate authorities to trust when the
-// user names no CA file. system_trust_store_posix.cpp and
-// system_trust_store_msw.cpp are chosen by the build.
+// Where TLS finds the certificate authorities the system trusts when no CA
+// file is given.
 #pragma once
 
 #include <string>
 
-// A PEM file of the CAs the system trusts, for TLS when no CA file is given; empty: the TLS library's own default.
+// A PEM file of the CAs the system trusts, for TLS when no CA file is given;
+// empty: the TLS library's own default, which is the system's store.
 std::string systemTrustStoreFile();

@@ -1,7 +1,4 @@
 #include "system_trust_store.h"
 
-// OpenSSL's own default is the system's store on Linux (Debian's
-// ca-certificates), so there is nothing to hand over.
-std::string systemTrustStoreFile() {
-    return {};
-}
+// OpenSSL's default paths are the system's trust store here.
+std::string systemTrustStoreFile() { return {}; }

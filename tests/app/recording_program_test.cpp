@@ -25,6 +25,7 @@
 
 #include "child_program.h"
 #include "csv_reader.h"
+#include "window_program.h"
 #include "poll_until.h"
 #include "private_session_bus.h"
 #include "temporary_folder.h"
@@ -33,64 +34,6 @@ namespace {
 
 const std::string HEADER = "time,raw,volts,state";
 const std::string RECORDING_TITLE_PREFIX = "Pegelblick \xE2\x80\x93 Aufzeichnung: ";
-
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (const size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        pclose(pipe);
-    }
-    while (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
-}
-
-// The program as a child with the given arguments (tests/support/child_program.h),
-// and its window as xdotool finds it.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = 0,
-                     const std::string& workingFolder = "")
-        : child_(launch(arguments, fileSizeLimit, workingFolder)) {}
-
-    bool running() { return child_.running(); }
-    // The exit status once the program ended, -1 if it did not within the time.
-    int wait(int timeoutMs = 30000) { return child_.waitWithin(std::chrono::milliseconds(timeoutMs)).value_or(-1); }
-    void kill9() {
-        child_.signal(SIGKILL);
-        wait();
-    }
-    std::string errors() const { return child_.errors(); }
-    // For a failure message: the window's title, whether the program still
-    // runs, and what it said on standard error.
-    std::string described() {
-        return "title '" + title() + "', " + (running() ? "running" : "ended") + ", standard error: '" + errors() + "'";
-    }
-    std::string output() const { return child_.output(); }
-
-    // The title of the program's window, empty while it has none.
-    std::string title() const {
-        const std::string found = window();
-        return found.empty() ? "" : commandOutput("xdotool getwindowname " + found + " 2>/dev/null");
-    }
-    std::string window() const {
-        return commandOutput("xdotool search --onlyvisible --pid " + std::to_string(child_.pid()) +
-                             " --name Pegelblick 2>/dev/null | head -n 1");
-    }
-
-private:
-    static ChildLaunch launch(const std::vector<std::string>& arguments, rlim_t fileSizeLimit,
-                              const std::string& workingFolder) {
-        ChildLaunch launch;
-        launch.command = {PEGELBLICK_PROGRAM};
-        launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
-        launch.fileSizeLimit = fileSizeLimit;
-        launch.workingDirectory = workingFolder;
-        return launch;
-    }
-
-    ChildProgram child_;
-};
 
 class RecordingProgramTest : public ::testing::Test {
 protected:

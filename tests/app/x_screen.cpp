@@ -69,3 +69,30 @@ bool xFocusWindowTitled(const std::string& title) {
     XCloseDisplay(display);
     return found;
 }
+
+bool xAskToCloseWindowTitled(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    bool found = false;
+    forEachTopLevel(display, [&](Window window, const XWindowAttributes& a) {
+        char* name = nullptr;
+        if (found || a.map_state != IsViewable || !XFetchName(display, window, &name)) return;
+        if (name && title == name) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, window, False, NoEventMask, &event);
+            found = true;
+        }
+        XFree(name);
+    });
+    XSync(display, False);
+    XCloseDisplay(display);
+    return found;
+}

@@ -17,3 +17,7 @@ std::vector<wxRect> xPopupWindows();
 // Gives the keyboard focus to the top-level window titled `title`, the way a
 // window manager does, wherever the pointer is; false if there is none.
 bool xFocusWindowTitled(const std::string& title);
+
+// Asks the top-level window titled `title` to close, as a window manager
+// does for the close button (WM_DELETE_WINDOW); false if there is none.
+bool xAskToCloseWindowTitled(const std::string& title);

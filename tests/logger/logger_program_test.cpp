@@ -17,6 +17,7 @@
 #include "csv_reader.h"
 #include "poll_until.h"
 #include "temporary_folder.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ using namespace std::chrono_literals;
 const CsvRecord HEADER{"time", "raw", "volts", "state"};
 const std::string FOUND = "Olimexino-Board gefunden !";
 const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 // Milliseconds since midnight of a row's time, "2026-12-16T09:30:01.123+01:00".
 long long millisecondsOfDay(const std::string& time) {
@@ -305,13 +298,18 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
         int status;
         std::string outputStart, errorsStart;
     };
-    const std::string usage = "Usage: pegelblick-logger [-h] [--version] [--record <str>]\n";
+    const std::string usage =
+        "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
+        "[--publish-interval <str>] [--ha-discovery]\n";
     const Case cases[] = {
         {"--help", {"--help"}, 0, usage, ""},
         {"-h", {"-h"}, 0, usage, ""},
         {"--version", {"--version"}, 0, "pegelblick-logger " PEGELBLICK_VERSION "\n", ""},
         {"an unknown switch", {"--bogus"}, 255, "", "Unknown long option 'bogus'\n" + usage},
         {"--record without a file", {"--record"}, 255, "", "Option 'record' requires a value.\n" + usage},
+        {"--publish without a URL", {"--publish"}, 255, "", "Option 'publish' requires a value.\n" + usage},
+        {"--publish twice", {"--publish=mqtt://a/t", "--publish=mqtt://b/t"}, 255, "",
+         "Option 'publish' given more than once.\n" + usage},
         {"an empty file name", {"--record="}, 2, "", "pegelblick: --record: no file name given\n"},
         {"a stray word", {"messung.csv"}, 255, "", "Unexpected parameter 'messung.csv'\n" + usage},
     };
@@ -329,7 +327,9 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     }
     ChildProgram help(logger({"--help"}));
     help.waitWithin(10s);
-    for (const char* line : {"  -h, --help    \tshow this help message\n", "  --record=<str>\trecord every reading"})
+    for (const char* line : {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
+                             "  --publish=<str>         \tpublish the readings to an MQTT broker",
+                             "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 

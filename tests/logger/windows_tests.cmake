@@ -12,7 +12,7 @@ add_custom_target(logger_test_files ALL
 add_dependencies(logger_test_files pegelblick-logger usbsim logger_windows_tests)
 gtest_discover_tests(logger_windows_tests PROPERTIES LABELS wine DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
-# A console program that needs no window DLL.
+# A console program that draws nothing.
 add_test(NAME logger_console_program
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_console_program.sh $<TARGET_FILE:pegelblick-logger>)
 set_tests_properties(logger_console_program PROPERTIES LABELS package)

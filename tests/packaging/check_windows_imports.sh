@@ -9,9 +9,9 @@ set -euo pipefail
 program=$1
 kind=${2:-window}
 
-system_dlls=(advapi32.dll comctl32.dll comdlg32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll
-  oleacc.dll oleaut32.dll rpcrt4.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll winmm.dll
-  winspool.drv ws2_32.dll)
+system_dlls=(advapi32.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
+  ole32.dll oleacc.dll oleaut32.dll rpcrt4.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll
+  winmm.dll winspool.drv ws2_32.dll)
 # What only a program with a window needs: drawing, controls, dialogs, themes, accessibility.
 drawing_dlls=(comctl32.dll comdlg32.dll gdi32.dll oleacc.dll uxtheme.dll winspool.drv)
 

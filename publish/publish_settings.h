@@ -1,0 +1,45 @@
+// What the publishing switches ask for: where the readings go (an MQTT
+// broker and a topic prefix), how often, and whether Home Assistant is told
+// about the sensor. Both programs take the same switches.
+#pragma once
+
+#include <optional>
+#include <string>
+
+constexpr const char* PUBLISH_PASSWORD_VARIABLE = "PEGELBLICK_MQTT_PASSWORD";
+constexpr double PUBLISH_INTERVAL_DEFAULT = 1.0;
+constexpr double PUBLISH_INTERVAL_MINIMUM = 0.1;
+
+struct PublishSettings {
+    bool tls = false;  // mqtts://
+    std::string user;  // empty: none
+    std::string host;  // a name or an address, IPv6 without its brackets
+    int port = 0;
+    std::string topic;  // the prefix, without a trailing '/'
+    std::string password;  // from the environment, never from the command line
+    std::string caFile;  // empty: the system's trust store
+    double intervalSeconds = PUBLISH_INTERVAL_DEFAULT;
+    bool haDiscovery = false;
+    // How many messages wait while the broker cannot be reached; the oldest
+    // go first. 0: at least an hour's worth at the interval.
+    size_t bufferCapacity = 0;
+};
+
+// The switches as the command line gave them; nullopt where absent.
+struct PublishSwitches {
+    std::optional<std::string> url, caFile, interval;
+    bool haDiscovery = false;
+};
+
+// Checks the switches and fills settings, the password taken from the
+// environment value given (nullptr: not set). Returns an empty string, or
+// one line naming the fault ("--publish: ..."), without the program's name.
+std::string publishSettingsFrom(const PublishSwitches& switches, const char* password, PublishSettings& settings);
+
+// "HOST:PORT", an IPv6 address in brackets: for the program's messages.
+std::string brokerAddress(const PublishSettings& settings);
+
+// The same short hex digest for the same host and topic, whatever the port
+// or the scheme: the client id and the Home Assistant ids are made of it, so
+// that a restarted program takes up its session and its sensor again.
+std::string publisherDigest(const PublishSettings& settings);

@@ -1,0 +1,59 @@
+// Publishes the readings to an MQTT broker. The tick hands each reading over
+// and goes on; a thread of the publisher's own connects, reconnects and
+// sends, so that neither the window nor the logger ever waits on the
+// network. While the broker cannot be reached the messages wait in a bounded
+// buffer, the oldest going first, and how many went is reported.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "publish_settings.h"
+#include "reading.h"
+#include "reading_message.h"
+
+class Publisher;
+
+// "pegelblick: MQTT: ..." on standard error, as both programs report.
+void reportOnStandardError(const std::string& line);
+
+class Publisher {
+public:
+    // One line for standard error, without the program's name; called on the
+    // publisher's thread, once per change of the connection.
+    using Report = std::function<void(const std::string& line)>;
+
+    Publisher(const PublishSettings& settings, Report report);
+    // finish() with its default time limit, unless it was called.
+    ~Publisher();
+    Publisher(const Publisher&) = delete;
+    Publisher& operator=(const Publisher&) = delete;
+
+    // Called by every tick. Costs a JSON text at the end of an interval and a
+    // push under a lock; never waits on the network.
+    void hand(const Reading& reading);
+
+    // A clean end: the interval begun is sent, then whatever waits, then
+    // "offline" on the status topic, and the connection is closed. Waits at
+    // most `limit`; messages that could not go out by then are reported.
+    void finish(std::chrono::milliseconds limit = std::chrono::seconds(3));
+
+    // Whether the broker has the connection now (any thread).
+    bool connected() const;
+    const PublishSettings& settings() const { return settings_; }
+
+    struct Core;
+
+private:
+    void sendSummary();
+
+    PublishSettings settings_;
+    std::shared_ptr<Core> core_;
+    IntervalSummary summary_;
+    int ticksInSummary_ = 0;
+    int ticksPerMessage_ = 1;
+    std::chrono::system_clock::time_point lastReading_{};
+    bool finished_ = false;
+};

@@ -1,0 +1,91 @@
+#include "reading_message.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "recording_row.h"
+#include "value_text.h"
+
+namespace {
+
+// The volts of a raw value, computed as the window and the recording do.
+double voltsOfRaw(int raw) { return static_cast<double>(levelOfRaw(raw)) * static_cast<double>(VOLTS_FULL_SCALE); }
+
+// to_chars never consults the locale, which the window sets to the user's.
+std::string threeDecimals(double volts) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, volts, std::chars_format::fixed, 3);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+void IntervalSummary::add(const Reading& reading) {
+    newest_ = reading;
+    if (reading.state != ReadingState::ok) return;
+    const double volts = voltsOfRaw(reading.raw);
+    minimum_ = count_ == 0 ? volts : std::min(minimum_, volts);
+    maximum_ = count_ == 0 ? volts : std::max(maximum_, volts);
+    sum_ += volts;
+    ++count_;
+}
+
+void IntervalSummary::clear() { *this = IntervalSummary{}; }
+
+std::string IntervalSummary::readingJson() const {
+    if (!newest_) return {};
+    const Reading& reading = *newest_;
+    const bool ok = reading.state == ReadingState::ok;
+    std::string json = "{\"time\":\"" + localIsoTimestamp(reading.time) + "\"";
+    json += std::string(",\"state\":\"") + stateName(reading.state) + "\"";
+    json += ",\"raw\":" + (ok ? std::to_string(reading.raw) : std::string("null"));
+    json += ",\"volts\":" + (ok ? voltsNumber(levelOfRaw(reading.raw)) : std::string("null"));
+    if (count_ > 0) {
+        json += ",\"min\":" + threeDecimals(minimum_) + ",\"max\":" + threeDecimals(maximum_) +
+                ",\"mean\":" + threeDecimals(sum_ / count_);
+    } else {
+        json += ",\"min\":null,\"max\":null,\"mean\":null";
+    }
+    json += ",\"count\":" + std::to_string(count_) + "}";
+    return json;
+}
+
+std::optional<std::string> IntervalSummary::voltsText() const {
+    if (!newest_ || newest_->state != ReadingState::ok) return std::nullopt;
+    return voltsNumber(levelOfRaw(newest_->raw));
+}
+
+std::string jsonString(const std::string& text) {
+    std::string json = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            json += escaped;
+        } else {
+            json += static_cast<char>(c);
+        }
+    }
+    return json + "\"";
+}
+
+std::string discoveryTopic(const PublishSettings& settings) {
+    return "homeassistant/sensor/pegelblick_" + publisherDigest(settings) + "/config";
+}
+
+std::string discoveryConfig(const PublishSettings& settings) {
+    const std::string id = "pegelblick_" + publisherDigest(settings);
+    return "{\"name\":" + jsonString("Pegel " + settings.topic) +
+           ",\"state_topic\":" + jsonString(settings.topic + "/reading") +
+           ",\"value_template\":\"{{ value_json.volts }}\""
+           ",\"unit_of_measurement\":\"V\",\"device_class\":\"voltage\",\"state_class\":\"measurement\""
+           ",\"availability_topic\":" +
+           jsonString(settings.topic + "/status") + ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"" +
+           ",\"unique_id\":" + jsonString(id) + ",\"device\":{\"identifiers\":[" + jsonString(id) +
+           "],\"name\":" + jsonString("Pegelblick " + settings.host + " " + settings.topic) +
+           ",\"manufacturer\":\"Pegelblick\",\"model\":\"Pegelblick\"}}";
+}

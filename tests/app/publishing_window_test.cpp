@@ -1,0 +1,71 @@
+// Publishing from the real window against the simulated board and a real
+// broker (Debian's mosquitto, started by the test on loopback): every tick
+// goes out, and the context menu tells whether the broker has the connection.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "context_menu.h"
+#include "mqtt_broker.h"
+#include "mqtt_subscriber.h"
+#include "publisher.h"
+#include "window_fixture.h"
+
+namespace {
+
+class PublishingWindowTest : public WindowTest {
+protected:
+    Shown contextMenu() {
+        return contextMenuShown(
+            *frame,
+            [&] {
+                frame->m_startButton->SetFocus();
+                wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
+            },
+            {WXK_ESCAPE});
+    }
+};
+
+TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnection) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/window/reading");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab/window";
+    switches.interval = "0.1";
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+    Publisher publisher(settings, nullptr);
+    frame->BeginPublishing(&publisher);
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10000));
+
+    start();
+    sample(512);
+    sample(1023);
+    sim.setPlugged(board, 0);
+    tick();
+    ASSERT_TRUE(subscriber.waitForCount("lab/window/reading", 3)) << broker.log();
+    std::vector<std::pair<std::string, nlohmann::json>> seen;
+    for (const MqttMessage& m : subscriber.messages()) {
+        const nlohmann::json reading = nlohmann::json::parse(m.payload);
+        seen.emplace_back(reading["state"], reading["raw"]);
+    }
+    const std::vector<std::pair<std::string, nlohmann::json>> expected = {
+        {"ok", 512}, {"ok", 1023}, {"no-board", nullptr}};
+    EXPECT_EQ(seen, expected);
+
+    Shown shown = contextMenu();
+    ASSERT_FALSE(shown.items.empty());
+    EXPECT_EQ(shown.items.back(), std::make_pair(wxString("MQTT: verbunden mit 127.0.0.1"), false));
+    EXPECT_EQ(shown.items[shown.items.size() - 2].first, "") << "a separator before it";
+
+    ASSERT_TRUE(broker.kill());
+    ASSERT_TRUE(waitUntil([&] { return !publisher.connected(); }, 10000));
+    shown = contextMenu();
+    ASSERT_FALSE(shown.items.empty());
+    EXPECT_EQ(shown.items.back(), std::make_pair(wxString("MQTT: getrennt"), false));
+    frame->BeginPublishing(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The publisher in the test's own process against a real broker, where the
+// program cannot be driven far enough: a buffer that fills up while the
+// broker is away.
+#include "publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "mqtt_broker.h"
+#include "mqtt_subscriber.h"
+#include "poll_until.h"
+
+namespace {
+
+using namespace std::chrono;
+using nlohmann::json;
+
+TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
+    MqttBrokerOptions options;
+    options.persistence = true;
+    MqttBroker broker(options);
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttClientOptions reader;
+    reader.clientId = "buffer-reader";
+    auto subscriber = std::make_unique<MqttSubscriber>(broker, "lab/reading", reader);
+    ASSERT_TRUE(subscriber->ready()) << subscriber->log();
+
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
+    switches.interval = "0.1";
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+    settings.bufferCapacity = 6;  // three intervals: a reading and its volts each
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    Publisher publisher(settings, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    });
+    ASSERT_TRUE(pollUntil([&] { return publisher.connected(); }, 10000));
+
+    ASSERT_TRUE(broker.kill());
+    subscriber->stop();
+    ASSERT_TRUE(pollUntil([&] { return !publisher.connected(); }, 10000));
+    const auto start = system_clock::now();
+    for (int i = 0; i < 20; ++i) publisher.hand(Reading{start + milliseconds(100 * i), ReadingState::ok, 100 + i});
+    ASSERT_TRUE(broker.restart()) << broker.log();
+    subscriber = std::make_unique<MqttSubscriber>(broker, "lab/reading", reader);
+    ASSERT_TRUE(subscriber->ready()) << subscriber->log();
+    ASSERT_TRUE(subscriber->waitForCount("lab/reading", 3, seconds(20))) << broker.log();
+    publisher.finish();
+
+    std::vector<int> raws;
+    for (const MqttMessage& m : subscriber->messages()) raws.push_back(json::parse(m.payload)["raw"]);
+    EXPECT_EQ(raws, (std::vector<int>{117, 118, 119})) << "the newest three intervals, in order";
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "MQTT: connected to 127.0.0.1:" + std::to_string(broker.port()));
+    EXPECT_EQ(lines[1].rfind("MQTT: connection lost (", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "MQTT: connected again to 127.0.0.1:" + std::to_string(broker.port()));
+    EXPECT_EQ(lines[3], "MQTT: 34 messages dropped while the broker could not be reached (buffer full)");
+}
+
+TEST(Publisher, ABrokerNeverReachedIsReportedOnceWithItsReasonAndSoIsWhatWasNotSent) {
+    // A port where nothing listens, and a name no resolver knows (.invalid is reserved for that).
+    const std::vector<int> ports = freeLoopbackPorts(1);
+    ASSERT_EQ(ports.size(), 1u);
+    struct Case {
+        std::string address, reason;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + std::to_string(ports[0]), "refused"},
+        {"broker.invalid:1883", "name lookup failed"},
+    };
+    for (const Case& c : cases) {
+        PublishSwitches switches;
+        switches.url = "mqtt://" + c.address + "/lab";
+        PublishSettings settings;
+        ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        {
+            Publisher publisher(settings, [&](const std::string& line) {
+                std::lock_guard<std::mutex> lock(mutex);
+                lines.push_back(line);
+            });
+            const auto start = system_clock::now();
+            for (int i = 0; i < 25; ++i)
+                publisher.hand(Reading{start + milliseconds(100 * i), ReadingState::noBoard, 0});
+            ASSERT_TRUE(pollUntil(
+                [&] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    return !lines.empty();
+                },
+                10000));
+            // It tries again after a second, without saying so again.
+            std::this_thread::sleep_for(milliseconds(1500));
+            publisher.finish(milliseconds(200));
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(lines.size(), 2u) << c.address;
+        EXPECT_EQ(lines[0], "MQTT: cannot connect to " + c.address + " (" + c.reason + "), retrying");
+        // Two whole intervals and the five ticks begun: three readings, no volts.
+        EXPECT_EQ(lines[1], "MQTT: 3 messages were never published: the broker could not be reached");
+    }
+}
+
+}  // namespace

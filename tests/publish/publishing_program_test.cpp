@@ -1,0 +1,405 @@
+// pegelblick-logger publishing to a real broker (Debian's mosquitto, started
+// by the test on loopback) against the simulated board: what a subscriber
+// gets, the status a broker keeps, an outage, passwords and TLS.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "child_program.h"
+#include "csv_reader.h"
+#include "mqtt_broker.h"
+#include "mqtt_subscriber.h"
+#include "poll_until.h"
+#include "temporary_folder.h"
+#include "text_lines.h"
+#include "test_certificates.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+const std::string TOPIC = "lab/bench3";
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+size_t linesStartingWith(const std::string& text, const std::string& start) {
+    const std::vector<std::string> lines = linesOf(text);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+// Milliseconds since the epoch's day of "2026-12-16T09:30:01.123+01:00",
+// enough to order and space messages of one run.
+long long millisecondsOf(const std::string& time) {
+    int y = 0, mo = 0, d = 0, h = 0, m = 0, s = 0, ms = 0;
+    if (std::sscanf(time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d", &y, &mo, &d, &h, &m, &s, &ms) != 7) return -1;
+    return (((d * 24LL + h) * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+std::vector<json> readingsOf(const std::vector<MqttMessage>& messages) {
+    std::vector<json> readings;
+    for (const MqttMessage& m : messages)
+        if (m.topic == TOPIC + "/reading") readings.push_back(json::parse(m.payload));
+    return readings;
+}
+
+class PublishingProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(temporary.path().empty()) << "no temporary folder";
+        boardFile = temporary.path() + "/board";
+        plug("1 512");
+    }
+
+    // "1 VALUE" plugs the board in reading VALUE, "1 -110" makes its reads
+    // fail with that error, "0" pulls it.
+    void plug(const std::string& state) {
+        std::ofstream(boardFile + ".new") << state << "\n";
+        std::rename((boardFile + ".new").c_str(), boardFile.c_str());
+    }
+
+    ChildLaunch logger(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+        ChildLaunch launch;
+        launch.command = {PEGELBLICK_LOGGER};
+        launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
+        launch.environment = {"SIM_BOARD_FILE=" + boardFile, "DISPLAY", "WAYLAND_DISPLAY", "PEGELBLICK_MQTT_PASSWORD"};
+        launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
+        return launch;
+    }
+
+    static std::string url(const MqttBroker& broker, const std::string& user = "") {
+        return "--publish=mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(broker.port()) +
+               "/" + TOPIC;
+    }
+
+    static std::string connected(const MqttBroker& broker) {
+        return "pegelblick: MQTT: connected to 127.0.0.1:" + std::to_string(broker.port()) + "\n";
+    }
+
+    static std::optional<std::string> status(const MqttBroker& broker) {
+        const std::optional<MqttMessage> retained = retainedMessage(broker, TOPIC + "/status");
+        if (!retained) return std::nullopt;
+        EXPECT_TRUE(retained->retained);
+        return retained->payload;
+    }
+
+    TemporaryFolder temporary{"publishing-program-test"};
+    std::string boardFile;
+};
+
+TEST_F(PublishingProgramTest, ReadingsArriveAtTheIntervalWithTheBoardsValuesStatesAndStatistics) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, TOPIC + "/#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    ChildProgram program(logger({url(broker), "--publish-interval=0.5"}));
+
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) { return readingsOf(m).size() >= 3; })) << program.errors();
+    EXPECT_EQ(status(broker), "online");
+    plug("1 -110");
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) {
+        const auto r = readingsOf(m);
+        return !r.empty() && r.back()["state"] == "read-error" && r.back()["count"] == 0;
+    })) << program.errors();
+    plug("0");
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) {
+        const auto r = readingsOf(m);
+        return !r.empty() && r.back()["state"] == "no-board" && r.back()["count"] == 0;
+    })) << program.errors();
+    plug("1 1023");
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) {
+        const auto r = readingsOf(m);
+        return !r.empty() && r.back()["raw"] == 1023 && r.back()["count"] == 5;
+    })) << program.errors();
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.waitWithin(10s), 0) << program.errors();
+
+    const std::vector<MqttMessage> messages = subscriber.messages();
+    const std::vector<json> readings = readingsOf(messages);
+    std::vector<std::string> volts;
+    for (const MqttMessage& m : messages) {
+        if (m.topic == TOPIC + "/volts") volts.push_back(m.payload);
+        if (m.topic != TOPIC + "/status") {
+            EXPECT_EQ(m.qos, 1) << m.topic;
+        }
+    }
+    const json first = readings.front();
+    EXPECT_EQ(first["state"], "ok");
+    EXPECT_EQ(first["raw"], 512);
+    EXPECT_EQ(first["volts"], 1.802);
+    EXPECT_EQ(first["min"], 1.802);
+    EXPECT_EQ(first["max"], 1.802);
+    EXPECT_EQ(first["mean"], 1.802);
+    EXPECT_EQ(first["count"], 5) << "0.5 s of ticks";
+    EXPECT_EQ(volts.front(), "1.802");
+    const json errorReading = *std::find_if(readings.begin(), readings.end(),
+                                            [](const json& r) { return r["state"] == "read-error"; });
+    EXPECT_TRUE(errorReading["raw"].is_null() && errorReading["volts"].is_null()) << errorReading;
+    const json noBoard = *std::find_if(readings.begin(), readings.end(),
+                                       [](const json& r) { return r["state"] == "no-board" && r["count"] == 0; });
+    EXPECT_TRUE(noBoard["min"].is_null() && noBoard["max"].is_null() && noBoard["mean"].is_null()) << noBoard;
+    EXPECT_EQ(readings.back()["volts"], 3.6);
+    EXPECT_EQ(volts.back(), "3.600");
+    // A volts message for each reading whose newest is ok, and no other.
+    const size_t okReadings =
+        std::count_if(readings.begin(), readings.end(), [](const json& r) { return r["state"] == "ok"; });
+    EXPECT_EQ(volts.size(), okReadings);
+    // One every half second by the readings' own times, none twice.
+    for (size_t i = 1; i < readings.size(); ++i) {
+        const long long step = millisecondsOf(readings[i]["time"]) - millisecondsOf(readings[i - 1]["time"]);
+        EXPECT_GE(step, 400) << readings[i - 1] << readings[i];
+        EXPECT_LE(step, 700) << readings[i - 1] << readings[i];
+    }
+    EXPECT_TRUE(subscriber.malformedLines().empty());
+    // The end is said by the program itself, and it is the last status.
+    EXPECT_EQ(status(broker), "offline");
+    EXPECT_EQ(messages.back().topic, TOPIC + "/status");
+    EXPECT_EQ(messages.back().payload, "offline");
+    EXPECT_EQ(linesStartingWith(program.errors(), "pegelblick: MQTT:"), 1u) << program.errors();
+    EXPECT_NE(program.errors().find(connected(broker)), std::string::npos) << program.errors();
+}
+
+TEST_F(PublishingProgramTest, AKilledProgramIsMarkedOfflineByItsWill) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, TOPIC + "/status");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    ChildProgram program(logger({url(broker)}));
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) { return !m.empty() && m.back().payload == "online"; }))
+        << program.errors();
+    program.signal(SIGKILL);
+    program.waitWithin(5s);
+    EXPECT_TRUE(subscriber.waitFor([](auto& m) { return m.back().payload == "offline"; })) << broker.log();
+    EXPECT_EQ(status(broker), "offline");
+}
+
+// The broker is killed mid-run and comes back five seconds later with what it
+// saved. Sampling and recording go on; afterwards the messages of the outage
+// arrive, in order, none missing; one line said it was lost, one that it is back.
+TEST_F(PublishingProgramTest, ABrokerOutageLosesNoMessageAndIsReportedOnceEachWay) {
+    MqttBrokerOptions options;
+    options.persistence = true;
+    MqttBroker broker(options);
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttClientOptions reader;
+    reader.clientId = "outage-reader";
+    auto subscriber = std::make_unique<MqttSubscriber>(broker, TOPIC + "/reading", reader);
+    ASSERT_TRUE(subscriber->ready()) << subscriber->log();
+    const std::string recording = temporary.path() + "/messung.csv";
+    ChildProgram program(logger({url(broker), "--publish-interval=0.5", "--record=" + recording}));
+    ASSERT_TRUE(subscriber->waitForCount(TOPIC + "/reading", 3)) << program.errors();
+
+    ASSERT_TRUE(broker.kill());
+    std::vector<MqttMessage> received = subscriber->messages();
+    subscriber.reset();
+    const size_t rowsBefore = parseCsv(fileContents(recording)).records.size();
+    std::this_thread::sleep_for(5s);
+    EXPECT_GE(parseCsv(fileContents(recording)).records.size(), rowsBefore + 40) << "recording goes on";
+    ASSERT_TRUE(broker.restart()) << broker.log();
+    subscriber = std::make_unique<MqttSubscriber>(broker, TOPIC + "/reading", reader);
+    ASSERT_TRUE(subscriber->ready()) << subscriber->log();
+    const std::string again = "pegelblick: MQTT: connected again to 127.0.0.1:" + std::to_string(broker.port());
+    ASSERT_TRUE(pollUntil([&] { return program.errors().find(again) != std::string::npos; }, 90000))
+        << program.errors();
+    // A few more after the reconnect, so that the buffer has been sent.
+    const size_t afterReconnect = subscriber->messages().size();
+    ASSERT_TRUE(subscriber->waitForCount(TOPIC + "/reading", afterReconnect + 4, 20s)) << program.errors();
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.waitWithin(10s), 0) << program.errors();
+
+    for (const MqttMessage& m : subscriber->messages()) received.push_back(m);
+    std::vector<long long> times;
+    size_t duplicates = 0;
+    for (const json& reading : readingsOf(received)) {
+        const long long t = millisecondsOf(reading["time"]);
+        if (!times.empty() && t <= times.back()) {
+            ++duplicates;
+            EXPECT_TRUE(std::find(times.begin(), times.end(), t) != times.end()) << "out of order: " << reading;
+            continue;
+        }
+        times.push_back(t);
+    }
+    RecordProperty("duplicates", static_cast<int>(duplicates));
+    // From before the kill to after the restart: the five seconds between are covered.
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_GE(times.back() - times.front(), 6500) << "the outage is not spanned";
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_LE(times[i] - times[i - 1], 700) << "a message is missing at " << i;
+    const std::string errors = program.errors();
+    EXPECT_EQ(linesStartingWith(errors, "pegelblick: MQTT: connection lost ("), 1u) << errors;
+    EXPECT_EQ(linesStartingWith(errors, again), 1u) << errors;
+    EXPECT_EQ(linesStartingWith(errors, "pegelblick: MQTT:"), 3u) << errors;
+    // The recording has every tick of the outage: no gap much beyond a tick.
+    const CsvText csv = parseCsv(fileContents(recording));
+    long long previous = -1, widest = 0;
+    for (size_t i = 1; i < csv.records.size(); ++i) {
+        const long long t = millisecondsOf(csv.records[i][0]);
+        if (previous >= 0) widest = std::max(widest, t - previous);
+        previous = t;
+    }
+    EXPECT_LT(widest, 400) << "the recording paused for " << widest << " ms";
+}
+
+TEST_F(PublishingProgramTest, ThePasswordComesFromTheEnvironmentAndAWrongOneIsReportedOnceWhileSamplingGoesOn) {
+    MqttBrokerOptions options;
+    options.users = {{"pegel", "richtig-geheim"}, {"leser", "lesen"}};
+    MqttBroker broker(options);
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttClientOptions reader;
+    reader.user = "leser";
+    reader.password = "lesen";
+    MqttSubscriber subscriber(broker, TOPIC + "/reading", reader);
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+
+    {
+        ChildProgram right(logger({url(broker, "pegel")}, {"PEGELBLICK_MQTT_PASSWORD=richtig-geheim"}));
+        ASSERT_TRUE(subscriber.waitForCount(TOPIC + "/reading", 2)) << right.errors();
+        const std::string commandLine = fileContents("/proc/" + std::to_string(right.pid()) + "/cmdline");
+        EXPECT_NE(commandLine.find("pegel@"), std::string::npos) << "the command line was read";
+        EXPECT_EQ(commandLine.find("richtig-geheim"), std::string::npos);
+        right.signal(SIGTERM);
+        ASSERT_EQ(right.waitWithin(10s), 0);
+        EXPECT_EQ(right.errors().find("richtig-geheim"), std::string::npos);
+        EXPECT_EQ(right.output().find("richtig-geheim"), std::string::npos);
+    }
+
+    ChildProgram wrong(logger({url(broker, "pegel")}, {"PEGELBLICK_MQTT_PASSWORD=falsch-geheim"}));
+    const std::string refused = "pegelblick: MQTT: cannot connect to 127.0.0.1:" + std::to_string(broker.port()) +
+                                " (not authorised), retrying";
+    ASSERT_TRUE(pollUntil([&] { return wrong.errors().find(refused) != std::string::npos; }, 10000))
+        << wrong.errors();
+    // It tries again (after 1 s, then 2 s) without saying so again, and samples on.
+    const size_t rows = parseCsv(wrong.output()).records.size();
+    const size_t refusals = occurrences(broker.log(), "not authorised");
+    std::this_thread::sleep_for(4s);
+    EXPECT_GE(parseCsv(wrong.output()).records.size(), rows + 30) << "sampling goes on";
+    EXPECT_TRUE(wrong.running());
+    EXPECT_GE(occurrences(broker.log(), "not authorised"), refusals + 1) << "no second attempt: " << broker.log();
+    EXPECT_EQ(linesStartingWith(wrong.errors(), "pegelblick: MQTT:"), 1u) << wrong.errors();
+    EXPECT_EQ(wrong.errors().find("falsch-geheim"), std::string::npos);
+    EXPECT_EQ(wrong.output().find("falsch-geheim"), std::string::npos);
+}
+
+TEST_F(PublishingProgramTest, TlsConnectsOnlyToTheTrustedBrokerOfTheRightNameAndNeverInTheClear) {
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.made) << certificates.problems;
+    struct Case {
+        const char* name;
+        std::string serverCert, serverKey, caFile;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"the broker's CA", certificates.serverCert, certificates.serverKey, certificates.caCert, true},
+        {"another CA", certificates.serverCert, certificates.serverKey, certificates.otherCaCert, false},
+        {"a certificate for another name", certificates.wrongNameCert, certificates.wrongNameKey, certificates.caCert,
+         false},
+    };
+    for (const Case& c : cases) {
+        MqttBrokerOptions options;
+        options.tls = MqttTlsFiles{certificates.caCert, c.serverCert, c.serverKey};
+        MqttBroker broker(options);
+        ASSERT_TRUE(broker.ready()) << c.name << broker.log();
+        // Read on the plain listener: whatever reaches the broker by either way shows.
+        MqttSubscriber subscriber(broker, "#");
+        ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+        const std::string address = "localhost:" + std::to_string(broker.tlsPort());
+        ChildProgram program(
+            logger({"--publish=mqtts://" + address + "/" + TOPIC, "--publish-ca=" + c.caFile}));
+        if (c.connects) {
+            EXPECT_TRUE(subscriber.waitForCount(TOPIC + "/reading", 2)) << c.name << program.errors();
+            EXPECT_NE(program.errors().find("pegelblick: MQTT: connected to " + address + "\n"), std::string::npos)
+                << c.name << program.errors();
+        } else {
+            const std::string refused = "pegelblick: MQTT: cannot connect to " + address + " (TLS handshake failed";
+            EXPECT_TRUE(pollUntil([&] { return program.errors().find(refused) != std::string::npos; }, 10000))
+                << c.name << program.errors();
+            std::this_thread::sleep_for(2s);
+            EXPECT_TRUE(subscriber.messages().empty()) << c.name << ": something was sent";
+            EXPECT_TRUE(program.running()) << c.name;
+        }
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitWithin(10s), 0) << c.name;
+    }
+}
+
+TEST_F(PublishingProgramTest, AWrongPublishingSwitchEndsTheProgramWithOneLineBeforeSampling) {
+    TemporaryFolder folder("publishing-switches");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--publish=ftp://h/t"}, "pegelblick: --publish: unknown scheme 'ftp' (mqtt or mqtts)\n"},
+        {{"--publish", "mqtt://h:70000/t"}, "pegelblick: --publish: the port '70000' is not a number from 1 to 65535\n"},
+        {{"--publish=mqtt://h/a/#"}, "pegelblick: --publish: the topic 'a/#' holds a wildcard ('+' or '#')\n"},
+        {{"--publish=mqtt://u:pw@h/t"},
+         "pegelblick: --publish: a password does not belong in the URL, where every user of the machine can read it; "
+         "give it in the environment variable PEGELBLICK_MQTT_PASSWORD\n"},
+        {{"--publish=mqtt://h/t", "--publish-interval=0"},
+         "pegelblick: --publish-interval: '0' is below the shortest interval, 0.1 s\n"},
+        {{"--publish=mqtts://h/t", "--publish-ca", folder.path() + "/none.pem"},
+         "pegelblick: --publish-ca: " + folder.path() + "/none.pem: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--record=" + folder.path() + "/messung.csv");
+        ChildProgram program(logger(arguments));
+        EXPECT_EQ(program.waitWithin(10s), 2) << c.line;
+        EXPECT_EQ(program.errors(), c.line);
+        EXPECT_EQ(program.output(), "");
+        EXPECT_FALSE(std::ifstream(folder.path() + "/messung.csv").good()) << c.line << ": a file was made";
+    }
+}
+
+TEST_F(PublishingProgramTest, HomeAssistantIsToldAboutTheSensorAndToldAgainWhenItComesOnline) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "homeassistant/sensor/#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    ChildProgram program(logger({url(broker), "--ha-discovery"}));
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) { return m.size() >= 1; })) << program.errors();
+    const MqttMessage announced = subscriber.messages().front();
+    EXPECT_TRUE(announced.topic.rfind("homeassistant/sensor/pegelblick_", 0) == 0) << announced.topic;
+    EXPECT_EQ(announced.topic.substr(announced.topic.size() - 7), "/config");
+    const json config = json::parse(announced.payload);
+    EXPECT_EQ(config["state_topic"], TOPIC + "/reading");
+    EXPECT_EQ(config["availability_topic"], TOPIC + "/status");
+    EXPECT_EQ(config["unit_of_measurement"], "V");
+    EXPECT_EQ(config["device_class"], "voltage");
+    EXPECT_EQ(config["state_class"], "measurement");
+    EXPECT_EQ(config["value_template"], "{{ value_json.volts }}");
+    ASSERT_TRUE(config["unique_id"].is_string());
+    EXPECT_TRUE(config["device"]["identifiers"].is_array());
+    const std::optional<MqttMessage> kept = retainedMessage(broker, announced.topic);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->payload, announced.payload);
+
+    ASSERT_TRUE(publishMqttMessage(broker, "homeassistant/status", "online"));
+    EXPECT_TRUE(subscriber.waitFor([](auto& m) { return m.size() >= 2; })) << "not announced again";
+    EXPECT_EQ(subscriber.messages().back().payload, announced.payload);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitWithin(10s), 0);
+
+    // The same host and topic: the same ids, so Home Assistant keeps one sensor.
+    MqttSubscriber again(broker, "homeassistant/sensor/#");
+    ASSERT_TRUE(again.ready());
+    ChildProgram second(logger({url(broker), "--ha-discovery"}));
+    // The retained config first, then the second program's own.
+    ASSERT_TRUE(again.waitFor([](auto& m) { return m.size() >= 2; })) << second.errors();
+    for (const MqttMessage& m : again.messages()) {
+        EXPECT_EQ(m.topic, announced.topic);
+        EXPECT_EQ(json::parse(m.payload)["unique_id"], config["unique_id"]);
+    }
+}
+
+}  // namespace
