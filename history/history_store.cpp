@@ -18,6 +18,7 @@ using std::uint64_t;
 constexpr size_t CHUNK_TICKS = 4096;
 constexpr size_t COARSE_TICKS = 256;
 constexpr size_t FINE_TICKS = 16;
+constexpr size_t BUCKET_BLOCK = 256;
 
 // One tick in 64 bits: milliseconds since the store's first tick (44 bits,
 // five centuries), the state, whether sampling had stopped before it, and the raw value.
@@ -107,6 +108,14 @@ struct HistoryStore::Range {
         min = std::min<int>(min, block.min);
         max = std::max<int>(max, block.max);
     }
+    void add(const BucketBlock& block) {
+        missing += block.missing;
+        if (block.readings == 0) return;
+        readings += block.readings;
+        sum += block.sum;
+        min = std::min<int>(min, block.min);
+        max = std::max<int>(max, block.max);
+    }
     void add(const Bucket& bucket) {
         missing += bucket.missing;
         if (bucket.readings == 0) return;
@@ -184,20 +193,25 @@ bool HistoryStore::append(const Reading& reading) {
     return true;
 }
 
-void HistoryStore::addToBuckets(std::deque<Bucket>& buckets, int64_t width, const Bucket& part) {
+void HistoryStore::BucketSeries::add(int64_t width, const Bucket& part) {
     const int64_t start = floorDiv(part.startMs, width) * width;
     const auto offset = static_cast<uint16_t>(part.startMs - start);
-    if (buckets.empty() || buckets.back().startMs != start) {
+    if (items.empty() || items.back().startMs != start) {
         Bucket fresh = part;
         fresh.startMs = start;
         fresh.minOffsetMs = static_cast<uint16_t>(offset + part.minOffsetMs);
         fresh.maxOffsetMs = static_cast<uint16_t>(offset + part.maxOffsetMs);
-        buckets.push_back(fresh);
-        return;
+        fresh.readings = 0;
+        fresh.sum = 0;
+        fresh.missing = 0;
+        if ((dropped + items.size()) % BUCKET_BLOCK == 0) blocks.emplace_back();
+        items.push_back(fresh);
     }
-    Bucket& into = buckets.back();
+    Bucket& into = items.back();
     into.missing += part.missing;
     into.sawReadError = into.sawReadError || part.sawReadError;
+    BucketBlock& block = blocks.back();
+    block.missing += part.missing;
     if (part.readings == 0) return;
     // Strictly smaller or larger only: each extreme keeps the time it first occurred.
     if (into.readings == 0 || part.min < into.min) {
@@ -210,6 +224,58 @@ void HistoryStore::addToBuckets(std::deque<Bucket>& buckets, int64_t width, cons
     }
     into.readings += part.readings;
     into.sum += part.sum;
+    block.readings += part.readings;
+    block.sum += part.sum;
+    block.min = std::min(block.min, part.min);
+    block.max = std::max(block.max, part.max);
+}
+
+void HistoryStore::BucketSeries::dropFront() {
+    items.pop_front();
+    if (++dropped % BUCKET_BLOCK == 0) {
+        blocks.pop_front();
+        ++firstBlock;
+    }
+}
+
+size_t HistoryStore::BucketSeries::firstAtOrAfter(int64_t ms, size_t from) const {
+    // Neighbouring columns mostly hold a few buckets: look at those first.
+    for (size_t probe = 0; probe < 8; ++probe, ++from)
+        if (from >= items.size() || items[from].startMs >= ms) return from;
+    return static_cast<size_t>(std::lower_bound(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(), ms,
+                                                [](const Bucket& b, int64_t t) { return b.startMs < t; }) -
+                               items.begin());
+}
+
+HistoryStore::Range HistoryStore::BucketSeries::range(size_t begin, size_t end) const {
+    Range range;
+    for (size_t i = begin; i < end;) {
+        const size_t number = dropped + i;
+        if (number % BUCKET_BLOCK == 0 && i + BUCKET_BLOCK <= end) {
+            range.add(blocks[number / BUCKET_BLOCK - firstBlock]);
+            i += BUCKET_BLOCK;
+        } else {
+            range.add(items[i++]);
+        }
+    }
+    return range;
+}
+
+size_t HistoryStore::BucketSeries::firstWith(size_t begin, size_t end, int value, bool isMin) const {
+    for (size_t i = begin; i < end;) {
+        const size_t number = dropped + i;
+        if (number % BUCKET_BLOCK == 0 && i + BUCKET_BLOCK <= end) {
+            const BucketBlock& block = blocks[number / BUCKET_BLOCK - firstBlock];
+            if (block.readings == 0 || (isMin ? block.min : block.max) != value) {
+                i += BUCKET_BLOCK;
+                continue;
+            }
+        }
+        const Bucket& bucket = items[i];
+        if (bucket.readings > 0 && (isMin ? bucket.min : bucket.max) == value) return i;
+        ++i;
+    }
+    return end;
 }
 
 // Whole chunks whose every tick is older than the full-resolution time go
@@ -228,23 +294,23 @@ void HistoryStore::reduceOldTicks() {
                 tick.min = tick.max = static_cast<uint16_t>(tickRaw(i));
                 tick.sum = tickRaw(i);
             }
-            addToBuckets(seconds_, SECOND_MS, tick);
+            seconds_.add(SECOND_MS, tick);
         }
         chunks_.pop_front();
         ++firstChunk_;
         tickBegin_ += CHUNK_TICKS;
     }
     const int64_t secondsFrom = lastMs_ - retention_.perSecond.count();
-    while (!seconds_.empty() && seconds_.front().startMs + SECOND_MS <= secondsFrom) {
-        addToBuckets(minutes_, MINUTE_MS, seconds_.front());
-        seconds_.pop_front();
+    while (!seconds_.items.empty() && seconds_.items.front().startMs + SECOND_MS <= secondsFrom) {
+        minutes_.add(MINUTE_MS, seconds_.items.front());
+        seconds_.dropFront();
     }
 }
 
 std::optional<std::chrono::system_clock::time_point> HistoryStore::firstTime() const {
     if (!any_) return std::nullopt;
-    if (!minutes_.empty()) return timeOf(minutes_.front().startMs);
-    if (!seconds_.empty()) return timeOf(seconds_.front().startMs);
+    if (!minutes_.items.empty()) return timeOf(minutes_.items.front().startMs);
+    if (!seconds_.items.empty()) return timeOf(seconds_.items.front().startMs);
     return timeOf(tickTime(tickBegin_));
 }
 
@@ -253,8 +319,11 @@ std::optional<std::chrono::system_clock::time_point> HistoryStore::lastTime() co
     return timeOf(lastMs_);
 }
 
-size_t HistoryStore::firstTickAtOrAfter(int64_t ms) const {
-    size_t low = tickBegin_, high = tickEnd_;
+size_t HistoryStore::firstTickAtOrAfter(int64_t ms, size_t from) const {
+    size_t low = std::max(from, tickBegin_), high = tickEnd_;
+    // Neighbouring columns mostly hold a few ticks: look at those first.
+    for (size_t probe = 0; probe < 8; ++probe, ++low)
+        if (low >= high || tickTime(low) >= ms) return low;
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         if (tickTime(middle) < ms)
@@ -264,17 +333,6 @@ size_t HistoryStore::firstTickAtOrAfter(int64_t ms) const {
     }
     return low;
 }
-
-namespace {
-
-size_t firstBucketAtOrAfter(const std::deque<HistoryStore::Bucket>& buckets, int64_t ms) {
-    return static_cast<size_t>(
-        std::lower_bound(buckets.begin(), buckets.end(), ms,
-                         [](const HistoryStore::Bucket& b, int64_t t) { return b.startMs < t; }) -
-        buckets.begin());
-}
-
-}  // namespace
 
 HistoryStore::Range HistoryStore::tickRange(size_t begin, size_t end) const {
     Range range;
@@ -371,8 +429,8 @@ void HistoryStore::columns(std::chrono::system_clock::time_point t0, std::chrono
                                            static_cast<__int128>(n));
     };
     // Where each column starts in each kind of data.
-    size_t minute = firstBucketAtOrAfter(minutes_, from);
-    size_t second = firstBucketAtOrAfter(seconds_, from);
+    size_t minute = minutes_.firstAtOrAfter(from);
+    size_t second = seconds_.firstAtOrAfter(from);
     size_t tick = firstTickAtOrAfter(from);
     for (size_t k = 0; k < n; ++k) {
         const int64_t start = boundary(k), end = boundary(k + 1);
@@ -380,9 +438,19 @@ void HistoryStore::columns(std::chrono::system_clock::time_point t0, std::chrono
         // A tick without a reading stands for its whole period.
         if (tick > tickBegin_ && tickState(tick - 1) != ReadingState::ok && tickTime(tick - 1) + periodMs_ > start)
             range.missing = 1;
-        for (; minute < minutes_.size() && minutes_[minute].startMs < end; ++minute) range.add(minutes_[minute]);
-        for (; second < seconds_.size() && seconds_[second].startMs < end; ++second) range.add(seconds_[second]);
-        const size_t tickEnd = firstTickAtOrAfter(end);
+        for (BucketSeries const* series : {&minutes_, &seconds_}) {
+            size_t& index = series == &minutes_ ? minute : second;
+            const size_t next = series->firstAtOrAfter(end, index);
+            if (next > index) {
+                const Range buckets = series->range(index, next);
+                range.readings += buckets.readings;
+                range.missing += buckets.missing;
+                range.min = std::min(range.min, buckets.min);
+                range.max = std::max(range.max, buckets.max);
+            }
+            index = next;
+        }
+        const size_t tickEnd = firstTickAtOrAfter(end, tick);
         if (tickEnd > tick) {
             const Range ticks = tickRange(tick, tickEnd);
             range.readings += ticks.readings;
@@ -397,10 +465,10 @@ void HistoryStore::columns(std::chrono::system_clock::time_point t0, std::chrono
         // A stop that began in or before this column and ended after it: the
         // ticks it missed start one period after the last tick before it.
         bool stoppedAcross = false;
-        if (minute < minutes_.size())
-            stoppedAcross = minutes_[minute].gapBefore;
-        else if (second < seconds_.size())
-            stoppedAcross = seconds_[second].gapBefore;
+        if (minute < minutes_.items.size())
+            stoppedAcross = minutes_.items[minute].gapBefore;
+        else if (second < seconds_.items.size())
+            stoppedAcross = seconds_.items[second].gapBefore;
         else if (tick < tickEnd_ && tickGapBefore(tick))
             stoppedAcross = tickTimeBefore(tick) + periodMs_ < end;
         HistoryColumn& column = out[k];
@@ -419,23 +487,25 @@ HistoryStatistics HistoryStore::statistics(std::chrono::system_clock::time_point
     const int64_t from = millisecondsOf(t0), to = millisecondsOf(t1);
     if (to <= from || !any_) return stats;
     int64_t sum = 0;
-    auto takeBuckets = [&](const std::deque<Bucket>& buckets) {
-        for (size_t i = firstBucketAtOrAfter(buckets, from); i < buckets.size() && buckets[i].startMs < to; ++i) {
-            const Bucket& b = buckets[i];
-            stats.reduced = true;
-            stats.missing += b.missing;
-            if (b.readings == 0) continue;
-            if (stats.readings == 0 || b.min < stats.min) {
-                stats.min = b.min;
-                stats.minTime = timeOf(b.startMs + b.minOffsetMs);
-            }
-            if (stats.readings == 0 || b.max > stats.max) {
-                stats.max = b.max;
-                stats.maxTime = timeOf(b.startMs + b.maxOffsetMs);
-            }
-            stats.readings += b.readings;
-            sum += b.sum;
+    auto takeBuckets = [&](const BucketSeries& series) {
+        const size_t begin = series.firstAtOrAfter(from), end = series.firstAtOrAfter(to);
+        if (begin == end) return;
+        stats.reduced = true;
+        const Range range = series.range(begin, end);
+        stats.missing += range.missing;
+        if (range.readings == 0) return;
+        if (stats.readings == 0 || range.min < stats.min) {
+            const Bucket& b = series.items[series.firstWith(begin, end, range.min, true)];
+            stats.min = b.min;
+            stats.minTime = timeOf(b.startMs + b.minOffsetMs);
         }
+        if (stats.readings == 0 || range.max > stats.max) {
+            const Bucket& b = series.items[series.firstWith(begin, end, range.max, false)];
+            stats.max = b.max;
+            stats.maxTime = timeOf(b.startMs + b.maxOffsetMs);
+        }
+        stats.readings += range.readings;
+        sum += range.sum;
     };
     takeBuckets(minutes_);
     takeBuckets(seconds_);
@@ -481,8 +551,9 @@ std::optional<HistoryPoint> HistoryStore::nearest(std::chrono::system_clock::tim
             best = point();
         }
     };
-    auto considerBuckets = [&](const std::deque<Bucket>& buckets, int64_t width) {
-        const size_t after = firstBucketAtOrAfter(buckets, ms);
+    auto considerBuckets = [&](const BucketSeries& series, int64_t width) {
+        const std::deque<Bucket>& buckets = series.items;
+        const size_t after = series.firstAtOrAfter(ms);
         for (size_t i : {after - 1, after})
             if (i < buckets.size()) consider(buckets[i].startMs, width, [&] { return bucketPoint(buckets[i], width); });
     };
@@ -496,5 +567,6 @@ std::optional<HistoryPoint> HistoryStore::nearest(std::chrono::system_clock::tim
 
 size_t HistoryStore::memoryBytes() const {
     return sizeof(*this) + chunks_.size() * (sizeof(Chunk) + sizeof(std::unique_ptr<Chunk>)) +
-           (seconds_.size() + minutes_.size()) * sizeof(Bucket);
+           (seconds_.items.size() + minutes_.items.size()) * sizeof(Bucket) +
+           (seconds_.blocks.size() + minutes_.blocks.size()) * sizeof(BucketBlock);
 }

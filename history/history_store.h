@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -100,8 +101,8 @@ public:
     std::size_t memoryBytes() const;
     // How many ticks are held at full resolution, and how many seconds and minutes.
     std::size_t tickCount() const { return tickEnd_ - tickBegin_; }
-    std::size_t secondCount() const { return seconds_.size(); }
-    std::size_t minuteCount() const { return minutes_.size(); }
+    std::size_t secondCount() const { return seconds_.items.size(); }
+    std::size_t minuteCount() const { return minutes_.items.size(); }
 
     // One second or minute of older data. Public for the exporter's visit.
     struct Bucket {
@@ -119,19 +120,38 @@ private:
     struct Chunk;
     struct Range;  // an aggregate over ticks or buckets
 
+    // The totals of BUCKET_BLOCK buckets in a row, so that a long span of
+    // seconds or minutes is summed a block at a time.
+    struct BucketBlock {
+        std::int64_t sum = 0, missing = 0, readings = 0;
+        std::uint16_t min = UINT16_MAX, max = 0;
+    };
+    struct BucketSeries {
+        std::deque<Bucket> items;
+        std::deque<BucketBlock> blocks;  // block k totals the items numbered from (firstBlock + k) * BUCKET_BLOCK
+        std::size_t dropped = 0;         // items dropped from the front: the number of items.front()
+        std::size_t firstBlock = 0;
+
+        void add(std::int64_t width, const Bucket& part);
+        void dropFront();
+        // The first item that begins at or after `ms`, looking from item `from` on.
+        std::size_t firstAtOrAfter(std::int64_t ms, std::size_t from = 0) const;
+        Range range(std::size_t begin, std::size_t end) const;  // of items[begin, end)
+        std::size_t firstWith(std::size_t begin, std::size_t end, int value, bool isMin) const;
+    };
+
     std::int64_t tickTime(std::size_t index) const;
     ReadingState tickState(std::size_t index) const;
     int tickRaw(std::size_t index) const;
     bool tickGapBefore(std::size_t index) const;
     std::int64_t tickTimeBefore(std::size_t index) const;  // of the tick before, held or not
     std::int64_t tickMissing(std::size_t index) const;
-    std::size_t firstTickAtOrAfter(std::int64_t ms) const;
+    std::size_t firstTickAtOrAfter(std::int64_t ms, std::size_t from = 0) const;
     Range tickRange(std::size_t begin, std::size_t end) const;
     std::size_t firstTickWith(std::size_t begin, std::size_t end, int value, bool isMin, std::size_t largest) const;
     HistoryPoint tickPoint(std::size_t index) const;
     HistoryPoint bucketPoint(const Bucket& bucket, std::int64_t width) const;
     void reduceOldTicks();
-    void addToBuckets(std::deque<Bucket>& buckets, std::int64_t width, const Bucket& part);
 
     std::int64_t periodMs_;
     HistoryRetention retention_;
@@ -142,7 +162,7 @@ private:
     std::size_t tickBegin_ = 0, tickEnd_ = 0;
     std::deque<std::unique_ptr<Chunk>> chunks_;  // chunk k holds ticks from (firstChunk_ + k) * CHUNK_TICKS
     std::size_t firstChunk_ = 0;
-    std::deque<Bucket> seconds_, minutes_;
+    BucketSeries seconds_, minutes_;
 };
 
 template <typename Visit>
@@ -151,9 +171,11 @@ void HistoryStore::forEach(std::chrono::system_clock::time_point t0, std::chrono
     using namespace std::chrono;
     const std::int64_t from = duration_cast<milliseconds>(t0.time_since_epoch()).count();
     const std::int64_t to = duration_cast<milliseconds>(t1.time_since_epoch()).count();
-    for (const Bucket& b : minutes_)
-        if (b.startMs >= from && b.startMs < to) visit(bucketPoint(b, 60000));
-    for (const Bucket& b : seconds_)
-        if (b.startMs >= from && b.startMs < to) visit(bucketPoint(b, 1000));
+    for (std::size_t i = minutes_.firstAtOrAfter(from); i < minutes_.items.size() && minutes_.items[i].startMs < to;
+         ++i)
+        visit(bucketPoint(minutes_.items[i], 60000));
+    for (std::size_t i = seconds_.firstAtOrAfter(from); i < seconds_.items.size() && seconds_.items[i].startMs < to;
+         ++i)
+        visit(bucketPoint(seconds_.items[i], 1000));
     for (std::size_t i = firstTickAtOrAfter(from); i < tickEnd_ && tickTime(i) < to; ++i) visit(tickPoint(i));
 }
