@@ -50,7 +50,7 @@ HistoryStore knownSequence(HistoryRetention retention = {}) {
 
 // "2026-12-16 10:30:00.100": at(ms) in Berlin's winter time, as the tests run.
 std::string localTime(long long ms) {
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "2026-12-16 10:30:%02lld.%03lld", ms / 1000, ms % 1000);
     return text;
 }
