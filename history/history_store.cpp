@@ -24,6 +24,9 @@ constexpr size_t BUCKET_BLOCK = 256;
 // five centuries), the state, whether sampling had stopped before it, and the raw value.
 constexpr int OFFSET_BITS = 44;
 constexpr uint64_t OFFSET_MASK = (uint64_t{1} << OFFSET_BITS) - 1;
+// Any two ticks lie closer than this, so that the time between them fits
+// the system clock's duration (nanoseconds: 292 years).
+constexpr uint64_t LONGEST_SPAN_MS = uint64_t{1} << 43;
 constexpr int STATE_SHIFT = 44;
 constexpr int GAP_SHIFT = 46;
 constexpr int RAW_SHIFT = 48;
@@ -170,7 +173,7 @@ bool HistoryStore::append(const Reading& reading) {
     if (ok && (reading.raw < 0 || reading.raw > UINT16_MAX)) return false;
     if (any_ && ms < lastMs_) return false;
     if (!any_) baseMs_ = ms;
-    if (static_cast<uint64_t>(ms - baseMs_) > OFFSET_MASK) return false;
+    if (static_cast<uint64_t>(ms - baseMs_) > LONGEST_SPAN_MS) return false;
 
     const size_t slot = tickEnd_ % CHUNK_TICKS;
     if (slot == 0) {

@@ -73,7 +73,8 @@ public:
     HistoryStore& operator=(HistoryStore&&) noexcept;
 
     // Adds the newest tick. Ticks come in time order: one earlier than the
-    // last is refused (false) and nothing changes. raw must be 0..65535 for
+    // last, or more than 278 years after the first, is refused (false) and
+    // nothing changes. raw must be 0..65535 for
     // a good reading (the board's 16-bit value); it is not kept otherwise.
     bool append(const Reading& reading);
 

@@ -58,7 +58,12 @@ bool parseTime(std::string_view text, std::chrono::system_clock::time_point& tim
     const minutes offset = hours(offsetHours) + minutes(offsetMinutes);
     const auto local =
         date::sys_days{calendarDay} + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millis);
-    time = time_point_cast<system_clock::duration>(sign == '+' ? local - offset : local + offset);
+    const milliseconds sinceEpoch = (sign == '+' ? local - offset : local + offset).time_since_epoch();
+    // The system clock counts finely enough to reach only a few centuries either side of 1970.
+    constexpr auto earliest = duration_cast<milliseconds>(system_clock::duration::min()) + milliseconds(1);
+    constexpr auto latest = duration_cast<milliseconds>(system_clock::duration::max()) - milliseconds(1);
+    if (sinceEpoch < earliest || sinceEpoch > latest) return false;
+    time = system_clock::time_point(duration_cast<system_clock::duration>(sinceEpoch));
     return true;
 }
 

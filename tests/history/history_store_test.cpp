@@ -151,6 +151,17 @@ TEST(HistoryStoreTest, TicksOutOfOrderOrOutOfRangeAreRefusedAndChangeNothing) {
     EXPECT_EQ(store.lastTime(), at(1000));
 }
 
+// The time between any two ticks must fit the clock's own duration (292 years).
+TEST(HistoryStoreTest, TicksCenturiesApartAreRefused) {
+    const auto from1980 = std::chrono::system_clock::from_time_t(315532800);
+    const std::chrono::milliseconds longest(1LL << 43);  // 278 years
+    HistoryStore store;
+    ASSERT_TRUE(store.append({from1980, ReadingState::ok, 1}));
+    EXPECT_FALSE(store.append({from1980 + longest + std::chrono::milliseconds(1), ReadingState::ok, 2}));
+    EXPECT_TRUE(store.append({from1980 + longest, ReadingState::ok, 3}));
+    EXPECT_EQ(store.statistics(from1980, from1980 + longest + std::chrono::milliseconds(1)).readings, 2);
+}
+
 // A long run with noise, unplugged stretches and stops, its columns and
 // statistics recounted tick by tick.
 TEST(HistoryStoreTest, ColumnsAndStatisticsAgreeWithARecountOverManyBlocks) {
