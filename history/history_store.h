@@ -5,6 +5,8 @@
 // span without touching every tick.
 //
 // Values are raw converter units; a caller converts them with levelOfRaw.
+// A store belongs to one thread at a time: a reader on a worker thread fills
+// a store of its own, which the window takes over when it is done.
 // A tick is "missing" when the board was not found or its read failed, and
 // for every sampling period that passed without a tick while sampling was
 // stopped (a pause longer than 1.5 periods between two ticks).

@@ -51,6 +51,7 @@ TEST(RecordingReaderTest, FixtureFilesGiveTheirStatisticsSkippedRowsAndGaps) {
         {"foreign.csv", Status::notARecording, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"empty.csv", Status::notARecording, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"no_such_file.csv", Status::unreadable, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {".", Status::unreadable, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // the fixtures' folder
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.file);
