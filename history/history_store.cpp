@@ -568,6 +568,14 @@ std::optional<HistoryPoint> HistoryStore::nearest(std::chrono::system_clock::tim
     return best;
 }
 
+size_t HistoryStore::pointCount(std::chrono::system_clock::time_point t0,
+                                std::chrono::system_clock::time_point t1) const {
+    const int64_t from = millisecondsOf(t0), to = millisecondsOf(t1);
+    if (to <= from) return 0;
+    return minutes_.firstAtOrAfter(to) - minutes_.firstAtOrAfter(from) + seconds_.firstAtOrAfter(to) -
+           seconds_.firstAtOrAfter(from) + firstTickAtOrAfter(to) - firstTickAtOrAfter(from);
+}
+
 size_t HistoryStore::memoryBytes() const {
     return sizeof(*this) + chunks_.size() * (sizeof(Chunk) + sizeof(std::unique_ptr<Chunk>)) +
            (seconds_.items.size() + minutes_.items.size()) * sizeof(Bucket) +

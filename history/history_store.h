@@ -100,6 +100,9 @@ public:
     template <typename Visit>
     void forEach(std::chrono::system_clock::time_point t0, std::chrono::system_clock::time_point t1, Visit visit) const;
 
+    // How many ticks and older seconds or minutes forEach visits in [t0, t1).
+    std::size_t pointCount(std::chrono::system_clock::time_point t0, std::chrono::system_clock::time_point t1) const;
+
     // Heap bytes held, for the benchmarks.
     std::size_t memoryBytes() const;
     // How many ticks are held at full resolution, and how many seconds and minutes.

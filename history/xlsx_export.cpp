@@ -17,6 +17,9 @@
 
 namespace {
 
+// Rows between two looks at progress and cancel: a few milliseconds' work.
+constexpr std::size_t PROGRESS_ROWS = 2048;
+
 const char* stateText(const HistoryPoint& point) {
     if (point.state == ReadingState::ok) {
         if (point.span == std::chrono::seconds(1)) return "mean of 1 s";
@@ -160,21 +163,31 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
     lxw_workbook_options bookOptions{};
     bookOptions.constant_memory = LXW_TRUE;  // rows go to disk as they come, not into memory
     bookOptions.tmpdir = folderName.data();
-    bookOptions.use_zip64 = LXW_TRUE;  // a full worksheet's XML exceeds 4 GB
     lxw_workbook* book = workbook_new_opt(temporary.c_str(), &bookOptions);
     if (!book) {
         ::unlink(temporary.c_str());
         return "out of memory";
     }
     Writer writer(book, options.rowsPerSheet);
-    store.forEach(from, to, [&](const HistoryPoint& point) { writer.write(point); });
+    const std::size_t total = store.pointCount(from, to);
+    std::size_t done = 0;
+    bool cancelled = false;
+    store.forEach(from, to, [&](const HistoryPoint& point) {
+        if (cancelled) return;
+        writer.write(point);
+        if (++done % PROGRESS_ROWS != 0) return;
+        if (options.progress) options.progress(static_cast<double>(done) / static_cast<double>(total));
+        cancelled = options.cancel && options.cancel->load(std::memory_order_relaxed);
+    });
     writer.finish();
     const lxw_error written = writer.error();
     errno = 0;
     const lxw_error closed = workbook_close(book);
     const int closeErrno = errno;
     std::string reason;
-    if (written != LXW_NO_ERROR)
+    if (cancelled)
+        reason = "cancelled";
+    else if (written != LXW_NO_ERROR)
         reason = lxw_strerror(written);
     else if (closed != LXW_NO_ERROR)
         reason = std::string(lxw_strerror(closed)) + (closeErrno ? std::string(": ") + std::strerror(closeErrno) : "");
@@ -183,6 +196,7 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
     if (reason.empty() && (!flushToDisk(temporary) || std::rename(temporary.c_str(), path.c_str()) != 0))
         reason = std::strerror(errno);
     if (!reason.empty()) ::unlink(temporary.c_str());
+    if (reason.empty() && options.progress) options.progress(1.0);
     return reason;
 }
 

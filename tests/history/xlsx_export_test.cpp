@@ -78,8 +78,10 @@ TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
     const HistoryStore store = knownSequence();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string reason = c.from < 0 ? exportXlsx(store, path, {c.rowsPerSheet})
-                                              : exportXlsx(store, path, at(c.from), at(c.to), {c.rowsPerSheet});
+        XlsxExportOptions options;
+        options.rowsPerSheet = c.rowsPerSheet;
+        const std::string reason =
+            c.from < 0 ? exportXlsx(store, path, options) : exportXlsx(store, path, at(c.from), at(c.to), options);
         ASSERT_EQ(reason, "");
         const std::vector<Row> rows = readBack(path);
         ASSERT_EQ(rows.size(), c.ticks + c.sheets.size());
@@ -141,6 +143,33 @@ std::vector<std::string> filesIn(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TEST(XlsxExportTest, ProgressRisesToTheEndAndCancellingLeavesNothing) {
+    HistoryStore store;
+    for (int i = 0; i < 30000; ++i) ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i % 1024}));
+    TemporaryFolder folder("history-xlsx");
+    const std::string path = folder.path() + "/Verlauf.xlsx";
+
+    XlsxExportOptions watched;
+    std::vector<double> fractions;
+    watched.progress = [&](double fraction) { fractions.push_back(fraction); };
+    ASSERT_EQ(exportXlsx(store, path, watched), "");
+    ASSERT_GT(fractions.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+    fs::remove(path);
+
+    std::atomic<bool> cancel{false};
+    XlsxExportOptions cancelled;
+    cancelled.cancel = &cancel;
+    cancelled.progress = [&](double fraction) {
+        EXPECT_FALSE(cancel.load()) << "rows were still written after the cancel";
+        if (fraction > 0.2) cancel = true;
+    };
+    EXPECT_NE(exportXlsx(store, path, cancelled), "");
+    EXPECT_TRUE(cancel.load());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 TEST(XlsxExportTest, AnUnwritablePathIsAReasonAndLeavesNothing) {
