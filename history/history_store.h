@@ -5,16 +5,18 @@
 // span without touching every tick.
 //
 // Values are raw converter units; a caller converts them with levelOfRaw.
-// A store belongs to one thread at a time: a reader on a worker thread fills
-// a store of its own, which the window takes over when it is done.
 // A tick is "missing" when the board was not found or its read failed, and
 // for every sampling period that passed without a tick while sampling was
-// stopped (a pause longer than 1.5 periods between two ticks).
+// stopped (a pause longer than 1.5 periods between two ticks). Time before
+// the first tick and after the newest is neither data nor missing: only the
+// window knows whether sampling goes on.
+//
+// A store belongs to one thread at a time: a reader on a worker thread fills
+// a store of its own, which the window takes over when it is done.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -76,8 +78,8 @@ public:
 
     // Adds the newest tick. Ticks come in time order: one earlier than the
     // last, or more than 278 years after the first, is refused (false) and
-    // nothing changes. raw must be 0..65535 for
-    // a good reading (the board's 16-bit value); it is not kept otherwise.
+    // nothing changes. raw must be 0..65535 for a good reading (the board's
+    // 16-bit value); it is not kept otherwise.
     bool append(const Reading& reading);
 
     bool empty() const;
@@ -110,7 +112,11 @@ public:
     std::size_t secondCount() const { return seconds_.items.size(); }
     std::size_t minuteCount() const { return minutes_.items.size(); }
 
-    // One second or minute of older data. Public for the exporter's visit.
+private:
+    struct Chunk;
+    struct Range;  // an aggregate over ticks or buckets
+
+    // One second or minute of older data.
     struct Bucket {
         std::int64_t startMs = 0;  // since the epoch
         std::int64_t sum = 0;      // of the good readings
@@ -121,10 +127,6 @@ public:
         bool gapBefore = false;                          // sampling had stopped before its first tick
         bool sawReadError = false;
     };
-
-private:
-    struct Chunk;
-    struct Range;  // an aggregate over ticks or buckets
 
     // The totals of BUCKET_BLOCK buckets in a row, so that a long span of
     // seconds or minutes is summed a block at a time.
