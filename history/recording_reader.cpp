@@ -84,15 +84,12 @@ bool voltsMatch(std::string_view text, int raw) {
 }
 
 bool parseState(std::string_view text, ReadingState& state) {
-    if (text == "ok")
-        state = ReadingState::ok;
-    else if (text == "read-error")
-        state = ReadingState::readError;
-    else if (text == "no-board")
-        state = ReadingState::noBoard;
-    else
-        return false;
-    return true;
+    for (ReadingState known : {ReadingState::ok, ReadingState::readError, ReadingState::noBoard}) {
+        if (text != stateName(known)) continue;
+        state = known;
+        return true;
+    }
+    return false;
 }
 
 struct FileCloser {

@@ -21,12 +21,9 @@ namespace {
 constexpr std::size_t PROGRESS_ROWS = 2048;
 
 const char* stateText(const HistoryPoint& point) {
-    if (point.state == ReadingState::ok) {
-        if (point.span == std::chrono::seconds(1)) return "mean of 1 s";
-        if (point.span.count() > 0) return "mean of 1 min";
-        return "ok";
-    }
-    return point.state == ReadingState::readError ? "read-error" : "no-board";
+    if (point.state == ReadingState::ok && point.span == std::chrono::seconds(1)) return "mean of 1 s";
+    if (point.state == ReadingState::ok && point.span.count() > 0) return "mean of 1 min";
+    return stateName(point.state);
 }
 
 lxw_datetime localDateTime(std::chrono::system_clock::time_point time) {
