@@ -37,9 +37,10 @@ Reading tickOf(long long i) {
     return {tickTime(i), ReadingState::ok, raw};
 }
 
-void fill(HistoryStore& store, long long ticks) {
+// `ticks` ticks; with `stops`, sampling stopped for the first ten minutes of every day.
+void fill(HistoryStore& store, long long ticks, bool stops = true) {
     for (long long i = 0; i < ticks; ++i)
-        if (i % DAY_TICKS >= 6000) store.append(tickOf(i));
+        if (!stops || i % DAY_TICKS >= 6000) store.append(tickOf(i));
 }
 
 std::size_t heapInUse() {
@@ -47,12 +48,12 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-// Memory of a store filled with `days` days, counted by the store and by the heap.
-void memoryOf(benchmark::State& state, long long ticks) {
+// Memory of a store filled with `ticks` ticks, counted by the store and by the heap.
+void memoryOf(benchmark::State& state, long long ticks, bool stops) {
     for (auto _ : state) {
         const std::size_t before = heapInUse();
         auto store = std::make_unique<HistoryStore>();
-        fill(*store, ticks);
+        fill(*store, ticks, stops);
         state.counters["heap_MB"] = static_cast<double>(heapInUse() - before) / 1e6;
         state.counters["store_MB"] = static_cast<double>(store->memoryBytes()) / 1e6;
         state.counters["ticks"] = static_cast<double>(store->tickCount());
@@ -61,13 +62,14 @@ void memoryOf(benchmark::State& state, long long ticks) {
     }
 }
 
+// Every one of a day's 864,000 ticks at full resolution.
 void BM_MemoryOfADay(benchmark::State& state) {
-    memoryOf(state, DAY_TICKS);
+    memoryOf(state, DAY_TICKS, false);
 }
 BENCHMARK(BM_MemoryOfADay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MemoryOf30Days(benchmark::State& state) {
-    memoryOf(state, 30 * DAY_TICKS);
+    memoryOf(state, 30 * DAY_TICKS, true);
 }
 BENCHMARK(BM_MemoryOf30Days)->Unit(benchmark::kMillisecond)->Iterations(1);
 
