@@ -1,0 +1,39 @@
+// Reads a recording (the CSV the window and the logger write) into a
+// HistoryStore. It is meant to run off the GUI thread: it reports its
+// progress and stops soon after it is asked to.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "history_store.h"
+#include "reading.h"
+
+struct RecordingReadResult {
+    enum class Status {
+        read,           // every row is in the store, or counted in `skipped`
+        notARecording,  // the first line is not the recording's header; nothing was stored
+        unreadable,     // the file could not be opened or read; `reason` says why
+        cancelled,      // stopped on request; the store holds the rows read so far
+    };
+    Status status = Status::read;
+    std::string reason;        // one line for the user, empty when read
+    std::int64_t rows = 0;     // rows stored
+    std::int64_t skipped = 0;  // malformed rows: cut, a bad number, an unknown state, time going backwards
+};
+
+// One row without its line end. False when it is malformed: a field missing
+// or too many, a time that is not "2026-12-16T09:30:01.123+01:00" or no such
+// day, a raw value outside 0..65535 or volts that do not match it, values
+// on a row without a reading, or an unknown state.
+bool parseRecordingRow(std::string_view row, Reading& reading);
+
+// Reads `path` (UTF-8) into `store`, rows with \n or \r\n line ends.
+// `progress` gets the fraction of the file read, now and then; `cancel`,
+// when it becomes true, stops the reading within a few milliseconds.
+RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
+                                  const std::function<void(double)>& progress = nullptr,
+                                  const std::atomic<bool>* cancel = nullptr);

@@ -1,0 +1,205 @@
+#include "xlsx_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "recording_row.h"
+#include "value_text.h"
+#include "workbook_check.h"
+
+namespace {
+
+// Rows between two looks at progress and cancel: a few milliseconds' work.
+constexpr std::size_t PROGRESS_ROWS = 2048;
+
+const char* stateText(const HistoryPoint& point) {
+    if (point.state == ReadingState::ok && point.span == std::chrono::seconds(1)) return "mean of 1 s";
+    if (point.state == ReadingState::ok && point.span.count() > 0) return "mean of 1 min";
+    return stateName(point.state);
+}
+
+lxw_datetime localDateTime(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const auto ms = floor<milliseconds>(time.time_since_epoch()).count();
+    const long long seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const std::tm local = localCalendarTime(static_cast<std::time_t>(seconds));
+    lxw_datetime cell{};
+    cell.year = local.tm_year + 1900;
+    cell.month = local.tm_mon + 1;
+    cell.day = local.tm_mday;
+    cell.hour = local.tm_hour;
+    cell.min = local.tm_min;
+    cell.sec = local.tm_sec + static_cast<double>(ms - seconds * 1000) / 1000.0;
+    return cell;
+}
+
+// One workbook being written, its worksheets filled row by row.
+class Writer {
+public:
+    Writer(lxw_workbook* book, std::uint32_t rowsPerSheet) : book_(book), sheetCapacity_(rowsPerSheet) {
+        timeFormat_ = workbook_add_format(book_);
+        format_set_num_format(timeFormat_, "yyyy-mm-dd hh:mm:ss.000");
+        voltsFormat_ = workbook_add_format(book_);
+        format_set_num_format(voltsFormat_, "0.000");
+        headerFormat_ = workbook_add_format(book_);
+        format_set_bold(headerFormat_);
+    }
+
+    // The first error met, as libxlsxwriter names it; LXW_NO_ERROR while all is well.
+    lxw_error error() const { return error_; }
+
+    void write(const HistoryPoint& point) {
+        if (!sheet_ || row_ >= sheetCapacity_) newSheet();
+        if (error_ != LXW_NO_ERROR) return;
+        lxw_datetime time = localDateTime(point.time);
+        check(worksheet_write_datetime(sheet_, row_, 0, &time, timeFormat_));
+        if (point.state == ReadingState::ok) {
+            check(worksheet_write_number(sheet_, row_, 1, point.mean, nullptr));
+            check(
+                worksheet_write_number(sheet_, row_, 2, point.mean / ADC_FULL_SCALE * VOLTS_FULL_SCALE, voltsFormat_));
+        }
+        check(worksheet_write_string(sheet_, row_, 3, stateText(point), nullptr));
+        if (point.span.count() > 0 && point.state == ReadingState::ok) {
+            check(worksheet_write_number(sheet_, row_, 4, point.min, nullptr));
+            check(worksheet_write_number(sheet_, row_, 5, point.max, nullptr));
+        }
+        ++row_;
+        ++rowsPerSheet_.back();
+    }
+
+    // A workbook needs a worksheet even when there are no rows.
+    void finish() {
+        if (!sheet_) newSheet();
+    }
+
+    // Rows written on each worksheet, its header included.
+    const std::vector<std::uint32_t>& rowsPerSheet() const { return rowsPerSheet_; }
+
+private:
+    void check(lxw_error result) {
+        if (error_ == LXW_NO_ERROR) error_ = result;
+    }
+
+    void newSheet() {
+        ++sheets_;
+        const std::string name = sheets_ == 1 ? "Verlauf" : "Verlauf " + std::to_string(sheets_);
+        sheet_ = workbook_add_worksheet(book_, name.c_str());
+        if (!sheet_) {
+            check(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            return;
+        }
+        row_ = 0;
+        const char* header[] = {"time", "raw", "volts", "state", "raw min", "raw max"};
+        for (lxw_col_t column = 0; column < 6; ++column)
+            check(worksheet_write_string(sheet_, 0, column, header[column], headerFormat_));
+        check(worksheet_set_column(sheet_, 0, 0, 24, nullptr));
+        check(worksheet_set_column(sheet_, 3, 3, 14, nullptr));
+        row_ = 1;
+        rowsPerSheet_.push_back(1);
+    }
+
+    lxw_workbook* book_;
+    std::uint32_t sheetCapacity_;
+    std::vector<std::uint32_t> rowsPerSheet_;
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_row_t row_ = 0;
+    int sheets_ = 0;
+    lxw_format* timeFormat_ = nullptr;
+    lxw_format* voltsFormat_ = nullptr;
+    lxw_format* headerFormat_ = nullptr;
+    lxw_error error_ = LXW_NO_ERROR;
+};
+
+// Flushes a finished file to the disk before it takes its final name, so
+// that a crash right after leaves either the old file or the whole new one.
+bool flushToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+}  // namespace
+
+std::string exportXlsx(const HistoryStore& store, const std::string& path, std::chrono::system_clock::time_point from,
+                       std::chrono::system_clock::time_point to, const XlsxExportOptions& options) {
+    if (path.empty()) return "no file name given";
+    if (options.rowsPerSheet < 2) return "a worksheet must hold a row besides the header";
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code status;
+    if (fs::is_directory(target, status)) return std::strerror(EISDIR);
+
+    // A name of our own in the same folder, so that the rename cannot cross
+    // file systems; made like any new file, so that the workbook gets the
+    // permissions the user's umask gives.
+    static std::atomic<unsigned> serial{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                               std::to_string(serial++) + ".tmp"))
+                        .string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return std::strerror(errno);
+    }
+    if (fd < 0) return std::strerror(EEXIST);
+    ::close(fd);
+    std::string folderName = folder.string();
+
+    lxw_workbook_options bookOptions{};
+    bookOptions.constant_memory = LXW_TRUE;  // rows go to disk as they come, not into memory
+    bookOptions.tmpdir = folderName.data();
+    lxw_workbook* book = workbook_new_opt(temporary.c_str(), &bookOptions);
+    if (!book) {
+        ::unlink(temporary.c_str());
+        return "out of memory";
+    }
+    Writer writer(book, options.rowsPerSheet);
+    const std::size_t total = store.pointCount(from, to);
+    std::size_t done = 0;
+    bool cancelled = false;
+    store.forEach(from, to, [&](const HistoryPoint& point) {
+        if (cancelled) return;
+        writer.write(point);
+        if (++done % PROGRESS_ROWS != 0) return;
+        if (options.progress) options.progress(static_cast<double>(done) / static_cast<double>(total));
+        cancelled = options.cancel && options.cancel->load(std::memory_order_relaxed);
+    });
+    writer.finish();
+    const lxw_error written = writer.error();
+    errno = 0;
+    const lxw_error closed = workbook_close(book);
+    const int closeErrno = errno;
+    std::string reason;
+    if (cancelled)
+        reason = "cancelled";
+    else if (written != LXW_NO_ERROR)
+        reason = lxw_strerror(written);
+    else if (closed != LXW_NO_ERROR)
+        reason = std::string(lxw_strerror(closed)) + (closeErrno ? std::string(": ") + std::strerror(closeErrno) : "");
+    else
+        reason = checkWorkbook(temporary, writer.rowsPerSheet());
+    if (reason.empty() && (!flushToDisk(temporary) || std::rename(temporary.c_str(), path.c_str()) != 0))
+        reason = std::strerror(errno);
+    if (!reason.empty()) ::unlink(temporary.c_str());
+    if (reason.empty() && options.progress) options.progress(1.0);
+    return reason;
+}
+
+std::string exportXlsx(const HistoryStore& store, const std::string& path, const XlsxExportOptions& options) {
+    const auto first = store.firstTime(), last = store.lastTime();
+    const auto from = first ? *first : std::chrono::system_clock::time_point{};
+    const auto to = last ? *last + std::chrono::milliseconds(1) : from;
+    return exportXlsx(store, path, from, to, options);
+}

@@ -1,0 +1,217 @@
+// The spreadsheet export, read back by a reader this project did not write
+// (openpyxl): date-time cells in local time, numbers, texts; and failures
+// that leave nothing behind.
+#include "xlsx_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "history_test_support.h"
+#include "recording_file.h"
+#include "spawned_child.h"
+#include "temporary_folder.h"
+#include "value_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Row = std::vector<std::string>;
+
+// The workbook's rows as openpyxl reads them: the worksheet's name first.
+// Debian's Python, where python3-openpyxl is.
+std::vector<Row> readBack(const std::string& path) {
+    std::vector<Row> rows;
+    std::istringstream lines(outputOf({"/usr/bin/python3", XLSX_DUMP_SCRIPT, path}));
+    for (std::string line; std::getline(lines, line);) {
+        Row row;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '|');) row.push_back(field);
+        row.resize(7);  // a reader may leave out empty cells at a row's end
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The sequence of the live test: 512, 1023, unplugged, 0, a tick every 100 ms.
+HistoryStore knownSequence(HistoryRetention retention = {}) {
+    HistoryStore store(std::chrono::milliseconds(100), retention);
+    for (int i = 0; i < 70; ++i) {
+        const bool unplugged = i >= 40 && i < 50;
+        const int raw = i < 20 ? 512 : i < 40 ? 1023 : 0;
+        EXPECT_TRUE(store.append({at(i * 100), unplugged ? ReadingState::noBoard : ReadingState::ok, raw}));
+    }
+    return store;
+}
+
+// "2026-12-16 10:30:00.100": at(ms) in Berlin's winter time, as the tests run.
+std::string localTime(long long ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "2026-12-16 10:30:%02lld.%03lld", ms / 1000, ms % 1000);
+    return text;
+}
+
+double numberIn(const std::string& cell) {
+    EXPECT_EQ(cell.substr(0, 2), "n:") << cell;
+    return cell.size() > 2 ? std::stod(cell.substr(2)) : -1;
+}
+
+TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
+    TemporaryFolder folder("history-xlsx");
+    const std::string path = folder.path() + "/Verlauf.xlsx";
+    struct Case {
+        const char* name;
+        long long from, to;  // -1: everything
+        std::uint32_t rowsPerSheet;
+        int firstTick, ticks;
+        std::vector<std::string> sheets;
+    };
+    const Case cases[] = {
+        {"everything", -1, -1, 1048576, 0, 70, {"Verlauf"}},
+        {"a span", 1500, 4500, 1048576, 15, 30, {"Verlauf"}},
+        {"30 rows a sheet", -1, -1, 30, 0, 70, {"Verlauf", "Verlauf 2", "Verlauf 3"}},
+    };
+    const HistoryStore store = knownSequence();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XlsxExportOptions options;
+        options.rowsPerSheet = c.rowsPerSheet;
+        const std::string reason =
+            c.from < 0 ? exportXlsx(store, path, options) : exportXlsx(store, path, at(c.from), at(c.to), options);
+        ASSERT_EQ(reason, "");
+        const std::vector<Row> rows = readBack(path);
+        ASSERT_EQ(rows.size(), c.ticks + c.sheets.size());
+        int tick = c.firstTick;
+        std::vector<std::string> sheets;
+        for (const Row& row : rows) {
+            if (sheets.empty() || sheets.back() != row[0]) {
+                sheets.push_back(row[0]);
+                EXPECT_EQ(row, (Row{row[0], "s:time", "s:raw", "s:volts", "s:state", "s:raw min", "s:raw max"}));
+                continue;
+            }
+            SCOPED_TRACE("tick " + std::to_string(tick));
+            EXPECT_EQ(row[1], "d:" + localTime(tick * 100) + "@yyyy-mm-dd hh:mm:ss.000");
+            const bool unplugged = tick >= 40 && tick < 50;
+            const int raw = tick < 20 ? 512 : tick < 40 ? 1023 : 0;
+            if (unplugged) {
+                EXPECT_EQ(row[2], "");
+                EXPECT_EQ(row[3], "");
+                EXPECT_EQ(row[4], "s:no-board");
+            } else {
+                EXPECT_EQ(numberIn(row[2]), raw);
+                EXPECT_NEAR(numberIn(row[3]), levelOfRaw(raw) * VOLTS_FULL_SCALE, 1e-6);
+                EXPECT_EQ(row[4], "s:ok");
+            }
+            EXPECT_EQ(row[5] + row[6], "");
+            ++tick;
+        }
+        EXPECT_EQ(sheets, c.sheets);
+        EXPECT_EQ(tick, c.firstTick + c.ticks);
+    }
+}
+
+// Ticks older than the full-resolution time come out as the mean of their
+// second, with its extremes.
+TEST(XlsxExportTest, OlderSecondsBecomeRowsOfTheirMeanAndExtremes) {
+    HistoryRetention retention;
+    retention.fullResolution = std::chrono::milliseconds(1);  // only the newest chunk stays tick by tick
+    HistoryStore store(std::chrono::milliseconds(100), retention);
+    for (int i = 0; i < 8192; ++i) ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i % 10 * 100}));
+    ASSERT_GT(store.secondCount(), 0u);
+    TemporaryFolder folder("history-xlsx");
+    const std::string path = folder.path() + "/seconds.xlsx";
+    ASSERT_EQ(exportXlsx(store, path, at(0), at(2000)), "");
+    const std::vector<Row> rows = readBack(path);
+    ASSERT_EQ(rows.size(), 3u);
+    for (int second = 0; second < 2; ++second) {
+        const Row& row = rows[1 + second];
+        EXPECT_EQ(row[1], "d:" + localTime(second * 1000) + "@yyyy-mm-dd hh:mm:ss.000");
+        EXPECT_DOUBLE_EQ(numberIn(row[2]), 450);
+        EXPECT_NEAR(numberIn(row[3]), 450 / 1023.0 * 3.6, 1e-6);
+        EXPECT_EQ(row[4], "s:mean of 1 s");
+        EXPECT_EQ(numberIn(row[5]), 0);
+        EXPECT_EQ(numberIn(row[6]), 900);
+    }
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(XlsxExportTest, ProgressRisesToTheEndAndCancellingLeavesNothing) {
+    HistoryStore store;
+    for (int i = 0; i < 30000; ++i) ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i % 1024}));
+    TemporaryFolder folder("history-xlsx");
+    const std::string path = folder.path() + "/Verlauf.xlsx";
+
+    XlsxExportOptions watched;
+    std::vector<double> fractions;
+    watched.progress = [&](double fraction) { fractions.push_back(fraction); };
+    ASSERT_EQ(exportXlsx(store, path, watched), "");
+    ASSERT_GT(fractions.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+    fs::remove(path);
+
+    std::atomic<bool> cancel{false};
+    XlsxExportOptions cancelled;
+    cancelled.cancel = &cancel;
+    cancelled.progress = [&](double fraction) {
+        EXPECT_FALSE(cancel.load()) << "rows were still written after the cancel";
+        if (fraction > 0.2) cancel = true;
+    };
+    EXPECT_NE(exportXlsx(store, path, cancelled), "");
+    EXPECT_TRUE(cancel.load());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(XlsxExportTest, AnUnwritablePathIsAReasonAndLeavesNothing) {
+    TemporaryFolder folder("history-xlsx");
+    fs::create_directory(folder.path() + "/a folder");
+    std::ofstream(folder.path() + "/a file") << "text";
+    const std::string cases[] = {"", folder.path() + "/no such folder/x.xlsx", folder.path() + "/a folder",
+                                 folder.path() + "/a file/x.xlsx"};
+    const HistoryStore store = knownSequence();
+    for (const std::string& path : cases) {
+        EXPECT_NE(exportXlsx(store, path), "") << path;
+        EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"a file", "a folder"})) << path;
+        EXPECT_TRUE(fs::is_empty(folder.path() + "/a folder")) << path;
+    }
+}
+
+// In a child process: the export with at most 64 KiB a file, as the program
+// meets a full disk. Ends with 0 when the export said why it failed.
+void exportWithTheDiskFull(const HistoryStore& store, const std::string& path) {
+    letWritesBeyondTheSizeLimitFail();
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string reason = exportXlsx(store, path);
+    std::fprintf(stderr, "reason: %s\n", reason.c_str());
+    std::exit(reason.empty() ? 1 : 0);
+}
+
+// A disk that fills up while the workbook is written (a file size limit, as
+// the program meets it): the reason comes back, the file that was there
+// stays as it was, and no temporary file is left.
+TEST(XlsxExportTest, AFullDiskLeavesTheEarlierFileAsItWas) {
+    TemporaryFolder folder("history-xlsx");
+    const std::string path = folder.path() + "/Verlauf.xlsx";
+    std::ofstream(path) << "the earlier export";
+    HistoryStore store;
+    for (int i = 0; i < 200000; ++i) ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i * 7919 % 1024}));
+    EXPECT_EXIT(exportWithTheDiskFull(store, path), testing::ExitedWithCode(0), "reason: .+");
+    std::ifstream earlier(path);
+    std::string content;
+    std::getline(earlier, content);
+    EXPECT_EQ(content, "the earlier export");
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Verlauf.xlsx"});
+}
+
+}  // namespace
