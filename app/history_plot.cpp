@@ -1,0 +1,169 @@
+#include "history_plot.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/graphics.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "history_axis.h"
+#include "history_texts.h"
+#include "value_text.h"
+
+using namespace std::chrono;
+
+namespace {
+
+const wxColour BACKGROUND(255, 255, 255);
+const wxColour GRID(225, 225, 225);
+const wxColour GAP(205, 205, 205);
+const wxColour TRACE(200, 0, 0);
+const wxColour LABEL(0, 0, 0);
+
+// Room between grid labels, in pixels at 96 dpi.
+constexpr int TIME_LABEL_SPACING = 90;
+constexpr int VALUE_LABEL_SPACING = 30;
+constexpr int GAP_AROUND_LABELS = 4;
+
+}  // namespace
+
+HistoryPlot::HistoryPlot(wxWindow* parent, const HistoryStore& store, std::function<TimeStretch()> visible,
+                         std::function<bool()> rawUnit)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
+      m_store(store),
+      m_visible(std::move(visible)),
+      m_rawUnit(std::move(rawUnit)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetMinSize(FromDIP(wxSize(300, 150)));
+    Bind(wxEVT_PAINT, &HistoryPlot::OnPaint, this);
+}
+
+wxRect HistoryPlot::PlotArea() const {
+    const wxSize size = GetClientSize();
+    int labelWidth = 0, lineHeight = 0;
+    GetTextExtent("3.6 V", &labelWidth, &lineHeight);
+    int rawWidth = 0;
+    GetTextExtent("1000", &rawWidth, nullptr);
+    const int gap = FromDIP(GAP_AROUND_LABELS);
+    const int left = std::max(labelWidth, rawWidth) + 2 * gap;
+    const int top = lineHeight / 2 + gap;
+    const int bottom = lineHeight + 2 * gap;
+    const int right = FromDIP(10);
+    return wxRect(left, top, std::max(1, size.x - left - right), std::max(1, size.y - top - bottom));
+}
+
+double HistoryPlot::RowOf(double raw, const wxRect& area) const {
+    const double clamped = std::clamp(raw, 0.0, double(ADC_FULL_SCALE));
+    return area.GetBottom() - clamped * (area.height - 1) / double(ADC_FULL_SCALE);
+}
+
+void HistoryPlot::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(BACKGROUND));
+    dc.Clear();
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (!gc) return;
+    const wxRect area = PlotArea();
+    const TimeStretch shown = m_visible();
+    const bool rawUnit = m_rawUnit();
+
+    m_columns.assign(size_t(area.width), HistoryColumn{});
+    if (!m_store.empty()) m_store.columns(shown.from, shown.to, m_columns);
+
+    // The gaps first, under the grid and the line.
+    gc->SetPen(*wxTRANSPARENT_PEN);
+    gc->SetBrush(wxBrush(GAP));
+    for (int x = 0; x < area.width;) {
+        if (!m_columns[size_t(x)].missing) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < area.width && m_columns[size_t(end)].missing) ++end;
+        gc->DrawRectangle(area.x + x, area.y, end - x, area.height);
+        x = end;
+    }
+    DrawGrid(*gc, area, shown, rawUnit);
+    DrawReadings(*gc, area);
+}
+
+void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown, bool rawUnit) {
+    gc.SetPen(wxPen(GRID, 1));
+    gc.SetFont(GetFont(), LABEL);
+    const int gap = FromDIP(GAP_AROUND_LABELS);
+
+    // Values: volts or converter units, at round steps.
+    const double fullScale = rawUnit ? double(ADC_FULL_SCALE) : double(VOLTS_FULL_SCALE);
+    const double valueStep = valueGridStep(fullScale, area.height, FromDIP(VALUE_LABEL_SPACING));
+    for (int i = 0; i * valueStep <= fullScale + 1e-9; ++i) {
+        const double value = i * valueStep;
+        const double y = std::round(RowOf(value / fullScale * double(ADC_FULL_SCALE), area)) + 0.5;
+        gc.StrokeLine(area.x, y, area.GetRight() + 1, y);
+        const wxString label = rawUnit ? decimalText(value, 0) : decimalText(value, 1) + " V";
+        double width = 0, height = 0;
+        gc.GetTextExtent(label, &width, &height);
+        gc.DrawText(label, area.x - gap - width, y - height / 2);
+    }
+
+    // Time: clock time at round steps, counted from local midnight.
+    const milliseconds length = shown.length();
+    if (length.count() <= 0) return;
+    const milliseconds step = timeGridStep(length, area.width, FromDIP(TIME_LABEL_SPACING));
+    const auto fromMs = duration_cast<milliseconds>(shown.from.time_since_epoch()).count();
+    const wxDateTime local(wxLongLong{fromMs});
+    // Local time of day shifted against UTC; steps of whole days start at midnight.
+    const auto offsetMs = static_cast<long long>(local.GetValue().GetValue()) -
+                          static_cast<long long>(local.ToUTC().GetValue().GetValue());
+    const long long firstLocal = fromMs + offsetMs;
+    long long tickLocal = (firstLocal / step.count() + (firstLocal % step.count() ? 1 : 0)) * step.count();
+    const bool withDate = crossesMidnight(shown);
+    const bool secondsShown = step < minutes(1);
+    for (; tickLocal < firstLocal + length.count(); tickLocal += step.count()) {
+        const auto when = system_clock::time_point(milliseconds(tickLocal - offsetMs));
+        const double x =
+            area.x + std::floor(double(tickLocal - firstLocal) * area.width / double(length.count())) + 0.5;
+        gc.StrokeLine(x, area.y, x, area.GetBottom() + 1);
+        wxString label = historyTimeText(when, false, false);
+        if (!secondsShown) label = label.Left(5);
+        if (withDate) label = wxDateTime(wxLongLong(tickLocal - offsetMs)).Format("%d.%m. ") + label;
+        double width = 0, height = 0;
+        gc.GetTextExtent(label, &width, &height);
+        gc.DrawText(label, x - width / 2, area.GetBottom() + gap);
+    }
+}
+
+// One vertical stroke per column from its minimum to its maximum, joined to
+// the column before unless either column lacks readings for part of its
+// time. Columns narrower than a tick without one of their own are bridged.
+void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
+    gc.SetPen(wxPen(TRACE, 1));
+    gc.SetBrush(wxBrush(TRACE));
+    int previous = -1;  // the last column with readings that a line may leave
+    for (int x = 0; x < area.width; ++x) {
+        const HistoryColumn& column = m_columns[size_t(x)];
+        if (column.missing) previous = -1;
+        if (!column.hasData) continue;
+        const double cx = area.x + x + 0.5;
+        const double low = RowOf(column.min, area), high = RowOf(column.max, area);
+        if (previous >= 0 && !column.missing) {
+            const HistoryColumn& before = m_columns[size_t(previous)];
+            // From the edge of the one range nearest the other, or level where they overlap.
+            double from = 0, to = 0;
+            if (column.min > before.max) {
+                from = before.max;
+                to = column.min;
+            } else if (column.max < before.min) {
+                from = before.min;
+                to = column.max;
+            } else {
+                from = to = std::max(before.min, column.min);
+            }
+            gc.StrokeLine(area.x + previous + 0.5, RowOf(from, area), cx, RowOf(to, area));
+        }
+        if (high + 1 < low)
+            gc.StrokeLine(cx, low, cx, high);
+        else
+            gc.DrawRectangle(area.x + x, std::round(low) - 0.5, 1, 1);
+        previous = column.missing ? -1 : x;
+    }
+}
