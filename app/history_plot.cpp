@@ -57,12 +57,19 @@ double HistoryPlot::RowOf(double raw, const wxRect& area) const {
     return area.GetBottom() - clamped * (area.height - 1) / double(ADC_FULL_SCALE);
 }
 
+// The middle of the pixel row, so that one-pixel lines stay sharp.
+double HistoryPlot::PixelRow(double raw, const wxRect& area) const {
+    return std::round(RowOf(raw, area)) + 0.5;
+}
+
 void HistoryPlot::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(BACKGROUND));
     dc.Clear();
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (!gc) return;
+    // The coordinates below already name pixel middles.
+    gc->DisableOffset();
     const wxRect area = PlotArea();
     const TimeStretch shown = m_visible();
     const bool rawUnit = m_rawUnit();
@@ -136,7 +143,8 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
 // the column before unless either column lacks readings for part of its
 // time. Columns narrower than a tick without one of their own are bridged.
 void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
-    gc.SetPen(wxPen(TRACE, 1));
+    // Square ends: a stroke covers the whole pixels of both its end columns.
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(TRACE, 1).Cap(wxCAP_PROJECTING)));
     gc.SetBrush(wxBrush(TRACE));
     int previous = -1;  // the last column with readings that a line may leave
     for (int x = 0; x < area.width; ++x) {
@@ -144,7 +152,7 @@ void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
         if (column.missing) previous = -1;
         if (!column.hasData) continue;
         const double cx = area.x + x + 0.5;
-        const double low = RowOf(column.min, area), high = RowOf(column.max, area);
+        const double low = PixelRow(column.min, area), high = PixelRow(column.max, area);
         if (previous >= 0 && !column.missing) {
             const HistoryColumn& before = m_columns[size_t(previous)];
             // From the edge of the one range nearest the other, or level where they overlap.
@@ -158,12 +166,12 @@ void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
             } else {
                 from = to = std::max(before.min, column.min);
             }
-            gc.StrokeLine(area.x + previous + 0.5, RowOf(from, area), cx, RowOf(to, area));
+            gc.StrokeLine(area.x + previous + 0.5, PixelRow(from, area), cx, PixelRow(to, area));
         }
-        if (high + 1 < low)
+        if (high < low)
             gc.StrokeLine(cx, low, cx, high);
-        else
-            gc.DrawRectangle(area.x + x, std::round(low) - 0.5, 1, 1);
+        else if (previous < 0)  // a reading alone: a dot
+            gc.DrawRectangle(area.x + x, low - 0.5, 1, 1);
         previous = column.missing ? -1 : x;
     }
 }

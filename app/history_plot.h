@@ -27,6 +27,7 @@ private:
     void DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown, bool rawUnit);
     void DrawReadings(wxGraphicsContext& gc, const wxRect& area);
     double RowOf(double raw, const wxRect& area) const;
+    double PixelRow(double raw, const wxRect& area) const;
 
     const HistoryStore& m_store;
     std::function<TimeStretch()> m_visible;
