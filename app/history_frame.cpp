@@ -39,6 +39,7 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
     m_meanText = new wxStaticText(panel, wxID_ANY, "");
     m_readingsText = new wxStaticText(panel, wxID_ANY, "");
     m_missingText = new wxStaticText(panel, wxID_ANY, "");
+    m_pointText = new wxStaticText(panel, wxID_ANY, "");
 
     const int border = FromDIP(BORDER);
     auto* controls = new wxBoxSizer(wxHORIZONTAL);
@@ -53,12 +54,24 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
     column->Add(m_plot, 1, wxEXPAND | wxALL, border);
     column->Add(controls, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
     column->Add(statistics, 0, wxEXPAND | wxALL, border);
+    column->Add(m_pointText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, border);
     panel->SetSizer(column);
 
     SetMinClientSize(FromDIP(SMALLEST_SIZE));
     SetClientSize(FromDIP(DEFAULT_SIZE));
 
     m_liveButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnLive, this);
+    m_plot->SetMouseActions({
+        [this](double factor, double anchor) {
+            m_view.zoomAround(factor, anchor, DataStretch());
+            ViewChanged();
+        },
+        [this](double fraction) {
+            m_view.pan(fraction, DataStretch());
+            ViewChanged();
+        },
+        [this](system_clock::time_point time) { PointAt(time); },
+    });
     Bind(wxEVT_CHAR_HOOK, &HistoryFrame::OnKey, this);
     UpdateTexts();
     m_plot->SetFocus();
@@ -101,6 +114,7 @@ void HistoryFrame::UpdateTexts() {
     changed |= showText(*m_meanText, texts.mean);
     changed |= showText(*m_readingsText, texts.readings);
     changed |= showText(*m_missingText, texts.missing);
+    changed |= showText(*m_pointText, pointText(m_point, rawUnit, crossesMidnight(shown)));
     if (changed) m_spanText->GetParent()->Layout();
 }
 
@@ -139,6 +153,12 @@ void HistoryFrame::OnKey(wxKeyEvent& event) {
         case WXK_NUMPAD_END:
             m_view.follow(data);
             break;
+        case ',':
+            MoveCursor(-1);
+            return;
+        case '.':
+            MoveCursor(+1);
+            return;
         default:
             event.Skip();
             return;
@@ -149,4 +169,35 @@ void HistoryFrame::OnKey(wxKeyEvent& event) {
 void HistoryFrame::OnLive(wxCommandEvent&) {
     m_view.follow(DataStretch());
     ViewChanged();
+}
+
+void HistoryFrame::PointAt(system_clock::time_point time) {
+    m_point = m_store->nearest(time);
+    m_plot->SetMark(m_point ? std::optional(m_point->time) : std::nullopt);
+    UpdateTexts();
+}
+
+void HistoryFrame::MoveCursor(int direction) {
+    if (m_store->empty()) return;
+    const TimeStretch shown = Visible();
+    // The first press starts at the newest reading shown.
+    if (!m_point || m_point->time < shown.from || m_point->time >= shown.to) {
+        PointAt(shown.to - milliseconds(1));
+        return;
+    }
+    // The next reading in that direction: further steps where sampling had
+    // stopped, doubling, so that a long gap is crossed in a few looks.
+    const system_clock::time_point from = m_point->time;
+    milliseconds step = std::max(m_point->span, m_store->samplingPeriod());
+    for (int look = 0; look < 64; ++look, step *= 2) {
+        const std::optional<HistoryPoint> next = m_store->nearest(from + direction * step);
+        if (!next) return;
+        if (direction < 0 ? next->time < from : next->time > from) {
+            PointAt(next->time);
+            return;
+        }
+        if (direction < 0 ? from + direction * step < *m_store->firstTime()
+                          : from + direction * step > *m_store->lastTime())
+            return;
+    }
 }

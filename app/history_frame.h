@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "history_store.h"
 #include "history_view.h"
@@ -32,6 +33,10 @@ public:
 private:
     void OnKey(wxKeyEvent& event);
     void OnLive(wxCommandEvent& event);
+    // The reading nearest a moment, shown in the texts and marked in the plot.
+    void PointAt(std::chrono::system_clock::time_point time);
+    // The keyboard's cursor one reading back (-1) or on (+1).
+    void MoveCursor(int direction);
     // After the view moved: redraw and new texts.
     void ViewChanged();
     void UpdateTexts();
@@ -48,4 +53,6 @@ private:
     wxStaticText* m_meanText;
     wxStaticText* m_readingsText;
     wxStaticText* m_missingText;
+    wxStaticText* m_pointText;
+    std::optional<HistoryPoint> m_point;  // under the pointer or at the cursor
 };

@@ -19,6 +19,10 @@ const wxColour GRID(225, 225, 225);
 const wxColour GAP(205, 205, 205);
 const wxColour TRACE(200, 0, 0);
 const wxColour LABEL(0, 0, 0);
+const wxColour MARK(0, 90, 200);
+
+// One notch of the mouse wheel zooms by this factor.
+constexpr double WHEEL_ZOOM = 1.25;
 
 // Room between grid labels, in pixels at 96 dpi.
 constexpr int TIME_LABEL_SPACING = 90;
@@ -36,6 +40,53 @@ HistoryPlot::HistoryPlot(wxWindow* parent, const HistoryStore& store, std::funct
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(FromDIP(wxSize(300, 150)));
     Bind(wxEVT_PAINT, &HistoryPlot::OnPaint, this);
+    Bind(wxEVT_MOUSEWHEEL, &HistoryPlot::OnWheel, this);
+    Bind(wxEVT_LEFT_DOWN, &HistoryPlot::OnLeftDown, this);
+    Bind(wxEVT_MOTION, &HistoryPlot::OnMotion, this);
+    Bind(wxEVT_LEFT_UP, &HistoryPlot::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragX.reset(); });
+}
+
+void HistoryPlot::SetMark(std::optional<system_clock::time_point> mark) {
+    if (mark == m_mark) return;
+    m_mark = mark;
+    Refresh();
+}
+
+double HistoryPlot::FractionAt(int x) const {
+    const wxRect area = PlotArea();
+    return std::clamp(double(x - area.x) / double(area.width), 0.0, 1.0);
+}
+
+void HistoryPlot::OnWheel(wxMouseEvent& event) {
+    if (!m_mouse.zoom || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0) return;
+    const double notches = double(event.GetWheelRotation()) / event.GetWheelDelta();
+    // Up, away from the user, zooms in.
+    m_mouse.zoom(std::pow(WHEEL_ZOOM, -notches), FractionAt(event.GetX()));
+}
+
+void HistoryPlot::OnLeftDown(wxMouseEvent& event) {
+    SetFocus();
+    m_dragX = event.GetX();
+    if (!HasCapture()) CaptureMouse();
+}
+
+void HistoryPlot::OnMotion(wxMouseEvent& event) {
+    if (m_dragX && event.LeftIsDown()) {
+        const int dx = event.GetX() - *m_dragX;
+        m_dragX = event.GetX();
+        if (dx != 0 && m_mouse.pan) m_mouse.pan(-double(dx) / double(PlotArea().width));
+        return;
+    }
+    if (!m_mouse.point) return;
+    const TimeStretch shown = m_visible();
+    const auto offset = double(shown.length().count()) * FractionAt(event.GetX());
+    m_mouse.point(shown.from + milliseconds(static_cast<milliseconds::rep>(offset)));
+}
+
+void HistoryPlot::OnLeftUp(wxMouseEvent&) {
+    m_dragX.reset();
+    if (HasCapture()) ReleaseMouse();
 }
 
 wxRect HistoryPlot::PlotArea() const {
@@ -91,6 +142,14 @@ void HistoryPlot::OnPaint(wxPaintEvent&) {
         x = end;
     }
     DrawGrid(*gc, area, shown, rawUnit);
+    if (m_mark && *m_mark >= shown.from && *m_mark < shown.to) {
+        gc->SetPen(wxPen(MARK, 1));
+        const double x =
+            area.x +
+            std::floor(double((*m_mark - shown.from).count()) * area.width / double((shown.to - shown.from).count())) +
+            0.5;
+        gc->StrokeLine(x, area.y, x, area.GetBottom() + 1);
+    }
     DrawReadings(*gc, area);
 }
 

@@ -5,7 +5,9 @@
 
 #include <wx/wx.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "history_store.h"
@@ -22,8 +24,27 @@ public:
 
     bool AcceptsFocus() const override { return true; }
 
+    // What the mouse asks of the view: the wheel zooms by a factor around a
+    // place (0: left edge of the plot area, 1: right edge), dragging pans by
+    // a part of the span, and the pointer points at a moment.
+    struct MouseActions {
+        std::function<void(double factor, double anchor)> zoom;
+        std::function<void(double fraction)> pan;
+        std::function<void(std::chrono::system_clock::time_point)> point;
+    };
+    void SetMouseActions(MouseActions actions) { m_mouse = std::move(actions); }
+
+    // A moment marked by a thin line (the reading shown under the pointer or
+    // at the keyboard's cursor), or none.
+    void SetMark(std::optional<std::chrono::system_clock::time_point> mark);
+
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    double FractionAt(int x) const;
     void DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown, bool rawUnit);
     void DrawReadings(wxGraphicsContext& gc, const wxRect& area);
     double RowOf(double raw, const wxRect& area) const;
@@ -32,5 +53,8 @@ private:
     const HistoryStore& m_store;
     std::function<TimeStretch()> m_visible;
     std::function<bool()> m_rawUnit;
+    MouseActions m_mouse;
+    std::optional<std::chrono::system_clock::time_point> m_mark;
+    std::optional<int> m_dragX;            // while the left button drags the view
     std::vector<HistoryColumn> m_columns;  // kept between paints: no allocation per paint
 };

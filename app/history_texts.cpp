@@ -70,6 +70,27 @@ wxString spanText(const TimeStretch& stretch) {
            historyTimeText(stretch.to, withDate, false) + " (" + durationText(stretch.length()) + ")";
 }
 
+wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool withDate) {
+    wxString text = "Messpunkt: ";
+    if (!point) return text + EN_DASH;
+    if (point->span.count() == 0) {
+        text += historyTimeText(point->time, withDate, true) + ", ";
+        switch (point->state) {
+            case ReadingState::ok:
+                return text + historyValueText(point->raw, rawUnit);
+            case ReadingState::noBoard:
+                return text + "kein Board";
+            case ReadingState::readError:
+                return text + "Lesefehler";
+        }
+        return text;
+    }
+    text += historyTimeText(point->time, withDate, false) + " (" + durationText(point->span) + "): ";
+    if (point->state != ReadingState::ok) return text + "kein Messwert";
+    return text + "Mittelwert " + historyValueText(point->mean, rawUnit, 1) + ", " +
+           historyValueText(point->min, rawUnit) + " bis " + historyValueText(point->max, rawUnit);
+}
+
 HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, const TimeStretch& stretch, bool rawUnit) {
     HistoryStatisticsTexts texts;
     const bool withDate = crossesMidnight(stretch);

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <chrono>
+#include <optional>
 
 #include "history_store.h"
 #include "history_view.h"
@@ -30,5 +31,9 @@ wxString spanText(const TimeStretch& stretch);
 struct HistoryStatisticsTexts {
     wxString minimum, maximum, mean, readings, missing;
 };
+
+// "Messpunkt: 10:00:03.100, 3.600 V": the reading under the pointer or at
+// the keyboard's cursor; for older data the second or minute that holds it.
+wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool withDate);
 
 HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, const TimeStretch& stretch, bool rawUnit);

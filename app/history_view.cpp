@@ -11,19 +11,25 @@ TimeStretch HistoryView::visible(TimeStretch data) const {
 }
 
 void HistoryView::zoom(double factor, TimeStretch data) {
+    if (live_)
+        zoomAround(factor, 1.0, data);
+    else
+        zoomAround(factor, 0.5, data);
+}
+
+void HistoryView::zoomAround(double factor, double anchor, TimeStretch data) {
     const TimeStretch shown = visible(data);
     const milliseconds wanted(static_cast<milliseconds::rep>(double(shown.length().count()) * factor));
-    if (wanted >= data.length()) {
-        showAll();
-        return;
-    }
     const milliseconds span = std::max(wanted, MIN_SPAN);
     if (span >= data.length()) {
         showAll();
         return;
     }
-    const auto middle = shown.from + shown.length() / 2;
-    if (!live_) to_ = std::clamp(middle + span / 2, data.from + span, data.to);
+    anchor = std::clamp(anchor, 0.0, 1.0);
+    const auto at = shown.from + milliseconds(static_cast<milliseconds::rep>(double(shown.length().count()) * anchor));
+    const auto to = at + milliseconds(static_cast<milliseconds::rep>(double(span.count()) * (1 - anchor)));
+    to_ = std::clamp(to, data.from + span, data.to);
+    live_ = to_ >= data.to;
     span_ = span;
     all_ = false;
 }

@@ -27,6 +27,10 @@ public:
     // everything. A live view keeps its right edge at the newest reading; a
     // still one keeps its middle.
     void zoom(double factor, TimeStretch data);
+    // The same around the moment at `anchor` (0: left edge, 1: right edge),
+    // which stays where it is, as far as the data allows: the view follows
+    // the newest reading afterwards only when its right edge is there.
+    void zoomAround(double factor, double anchor, TimeStretch data);
     // Moves the view by a fraction of its span (negative: back in time),
     // never beyond the data. Moving back holds the view still; reaching the
     // newest reading follows it again.

@@ -300,4 +300,99 @@ TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
     EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s"));
 }
 
+// The reading under the pointer, and at the cursor that the keys , and .
+// move on from there, across a gap too.
+TEST_F(HistoryWindowTest, ThePointerAndTheCursorKeysShowTheNearestReading) {
+    keepTheKnownRun();
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    const wxRect area = shownPlot->PlotArea();
+    struct Pointer {
+        double second;  // after 10:00, in the 10 s shown
+        const char* expected;
+    };
+    const Pointer pointers[] = {
+        {1.0, "Messpunkt: 10:00:01.000, 1.802 V"},
+        {3.0, "Messpunkt: 10:00:03.000, 3.600 V"},
+        {4.5, "Messpunkt: 10:00:04.500, kein Board"},
+        {9.0, "Messpunkt: 10:00:06.900, 0.000 V"},  // after the newest: the newest
+    };
+    for (const Pointer& pointer : pointers) {
+        const int x = area.x + int(std::lround(pointer.second / 10.0 * area.width));
+        wxUIActionSimulator().MouseMove(shownPlot->ClientToScreen(wxPoint(x, area.y + area.height / 2)));
+        EXPECT_TRUE(waitUntil([&] { return labelStarting(history, "Messpunkt") == pointer.expected; }, 3000))
+            << labelStarting(history, "Messpunkt") << " instead of " << pointer.expected;
+    }
+
+    // The cursor goes on from the reading the pointer showed, the newest.
+    struct Key {
+        int key;
+        const char* expected;
+    };
+    const Key keys[] = {
+        {',', "Messpunkt: 10:00:06.800, 0.000 V"},
+        {'.', "Messpunkt: 10:00:06.900, 0.000 V"},
+        {'.', "Messpunkt: 10:00:06.900, 0.000 V"},  // nothing newer
+    };
+    for (const Key& key : keys) {
+        this->key(key.key);
+        EXPECT_EQ(labelStarting(history, "Messpunkt"), key.expected);
+    }
+    // Back over the gap: from the first reading after it to the last before it.
+    for (int i = 0; i < 19; ++i) this->key(',');
+    EXPECT_EQ(labelStarting(history, "Messpunkt"), "Messpunkt: 10:00:05.000, 0.000 V");
+    this->key(',');
+    EXPECT_EQ(labelStarting(history, "Messpunkt"), "Messpunkt: 10:00:04.900, kein Board");
+}
+
+// Dragging the plot pans it and holds the view; the wheel zooms around the
+// pointer, which stays over the same moment.
+TEST_F(HistoryWindowTest, DraggingPansAndTheWheelZoomsAroundThePointer) {
+    keepRun(start_, 1200, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    key('+');
+    key('+');
+    ASSERT_EQ(history->Visible().length(), seconds(30));
+    const wxRect area = shownPlot->PlotArea();
+    const wxPoint middle = shownPlot->ClientToScreen(wxPoint(area.x + area.width / 2, area.y + area.height / 2));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(middle);
+    spin(100);
+    mouse.MouseDown();
+    for (int step = 1; step <= 4; ++step) {
+        mouse.MouseMove(middle + wxSize(step * area.width / 16, 0));
+        spin(50);
+    }
+    mouse.MouseUp();
+    spin(200);
+    const TimeStretch dragged = history->Visible();
+    EXPECT_FALSE(history->View().live());
+    EXPECT_EQ(dragged.length(), seconds(30));
+    // A quarter of the plot's width to the right: 7.5 s back, to the pixel.
+    const auto back = start_ + seconds(120) - dragged.to;
+    EXPECT_NEAR(double(duration_cast<milliseconds>(back).count()), 7500.0, 30000.0 / area.width + 1);
+
+    // One notch up at a quarter of the width zooms in by a quarter there.
+    const TimeStretch before = history->Visible();
+    const int x = area.x + area.width / 4;
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetPosition(wxPoint(x, area.y + area.height / 2));
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    shownPlot->ProcessWindowEvent(wheel);
+    const TimeStretch after = history->Visible();
+    EXPECT_NEAR(double(after.length().count()), 30000.0 / 1.25, 1.0);
+    const auto momentAt = [&](const TimeStretch& shown) {
+        return double(duration_cast<milliseconds>(shown.from.time_since_epoch()).count()) +
+               double(shown.length().count()) * (x - area.x) / area.width;
+    };
+    EXPECT_NEAR(momentAt(after), momentAt(before), 2.0) << "the moment under the pointer moved";
+}
+
 }  // namespace
