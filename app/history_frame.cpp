@@ -33,6 +33,7 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
     m_plot = new HistoryPlot(
         panel, *m_store, [this] { return Visible(); }, [this] { return m_rawUnit(); });
     m_liveButton = new wxButton(panel, wxID_ANY, "Live");
+    m_fitBox = new wxCheckBox(panel, wxID_ANY, "Y anpassen");
     m_spanText = new wxStaticText(panel, wxID_ANY, "");
     m_minimumText = new wxStaticText(panel, wxID_ANY, "");
     m_maximumText = new wxStaticText(panel, wxID_ANY, "");
@@ -44,6 +45,7 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
     const int border = FromDIP(BORDER);
     auto* controls = new wxBoxSizer(wxHORIZONTAL);
     controls->Add(m_liveButton, 0, wxALIGN_CENTER_VERTICAL);
+    controls->Add(m_fitBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
     controls->Add(m_spanText, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
 
     auto* statistics = new wxFlexGridSizer(3, border, 4 * border);
@@ -61,6 +63,7 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
     SetClientSize(FromDIP(DEFAULT_SIZE));
 
     m_liveButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnLive, this);
+    m_fitBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_plot->SetFitted(event.IsChecked()); });
     m_plot->SetMouseActions({
         [this](double factor, double anchor) {
             m_view.zoomAround(factor, anchor, DataStretch());

@@ -47,6 +47,7 @@ private:
     HistoryView m_view;
     HistoryPlot* m_plot;
     wxButton* m_liveButton;
+    wxCheckBox* m_fitBox;
     wxStaticText* m_spanText;
     wxStaticText* m_minimumText;
     wxStaticText* m_maximumText;

@@ -4,6 +4,7 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "history_axis.h"
@@ -20,6 +21,11 @@ const wxColour GAP(205, 205, 205);
 const wxColour TRACE(200, 0, 0);
 const wxColour LABEL(0, 0, 0);
 const wxColour MARK(0, 90, 200);
+
+// A fitted value axis leaves this part of the readings' range free above
+// and below, and at least this many units.
+constexpr double FIT_ROOM = 0.05;
+constexpr double FIT_LEAST_ROOM = 2;
 
 // One notch of the mouse wheel zooms by this factor.
 constexpr double WHEEL_ZOOM = 1.25;
@@ -91,12 +97,12 @@ void HistoryPlot::OnLeftUp(wxMouseEvent&) {
 
 wxRect HistoryPlot::PlotArea() const {
     const wxSize size = GetClientSize();
+    // Room for the widest value label: a fitted axis has finer steps.
+    const wxString widest = m_rawUnit() ? (m_fitted ? "65535" : "1000") : (m_fitted ? "0.000 V" : "3.6 V");
     int labelWidth = 0, lineHeight = 0;
-    GetTextExtent("3.6 V", &labelWidth, &lineHeight);
-    int rawWidth = 0;
-    GetTextExtent("1000", &rawWidth, nullptr);
+    GetTextExtent(widest, &labelWidth, &lineHeight);
     const int gap = FromDIP(GAP_AROUND_LABELS);
-    const int left = std::max(labelWidth, rawWidth) + 2 * gap;
+    const int left = labelWidth + 2 * gap;
     const int top = lineHeight / 2 + gap;
     const int bottom = lineHeight + 2 * gap;
     const int right = FromDIP(10);
@@ -104,8 +110,31 @@ wxRect HistoryPlot::PlotArea() const {
 }
 
 double HistoryPlot::RowOf(double raw, const wxRect& area) const {
-    const double clamped = std::clamp(raw, 0.0, double(ADC_FULL_SCALE));
-    return area.GetBottom() - clamped * (area.height - 1) / double(ADC_FULL_SCALE);
+    const double clamped = std::clamp(raw, m_low, m_high);
+    return area.GetBottom() - (clamped - m_low) * (area.height - 1) / (m_high - m_low);
+}
+
+void HistoryPlot::SetFitted(bool fitted) {
+    m_fitted = fitted;
+    Refresh();
+}
+
+// The least and greatest reading in the columns, with a little room above
+// and below; a flat line gets a few units either side.
+void HistoryPlot::FitValueRange() {
+    m_low = 0;
+    m_high = ADC_FULL_SCALE;
+    if (!m_fitted) return;
+    int least = INT_MAX, greatest = INT_MIN;
+    for (const HistoryColumn& column : m_columns)
+        if (column.hasData) {
+            least = std::min(least, column.min);
+            greatest = std::max(greatest, column.max);
+        }
+    if (least > greatest) return;
+    const double room = std::max(FIT_LEAST_ROOM, (greatest - least) * FIT_ROOM);
+    m_low = least - room;
+    m_high = greatest + room;
 }
 
 // The middle of the pixel row, so that one-pixel lines stay sharp.
@@ -127,6 +156,7 @@ void HistoryPlot::OnPaint(wxPaintEvent&) {
 
     m_columns.assign(size_t(area.width), HistoryColumn{});
     if (!m_store.empty()) m_store.columns(shown.from, shown.to, m_columns);
+    FitValueRange();
 
     // The gaps first, under the grid and the line.
     gc->SetPen(*wxTRANSPARENT_PEN);
@@ -158,14 +188,16 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
     gc.SetFont(GetFont(), LABEL);
     const int gap = FromDIP(GAP_AROUND_LABELS);
 
-    // Values: volts or converter units, at round steps.
-    const double fullScale = rawUnit ? double(ADC_FULL_SCALE) : double(VOLTS_FULL_SCALE);
-    const double valueStep = valueGridStep(fullScale, area.height, FromDIP(VALUE_LABEL_SPACING));
-    for (int i = 0; i * valueStep <= fullScale + 1e-9; ++i) {
-        const double value = i * valueStep;
-        const double y = std::round(RowOf(value / fullScale * double(ADC_FULL_SCALE), area)) + 0.5;
+    // Values: volts or converter units, at round steps; whole units at least.
+    const double perRaw = rawUnit ? 1.0 : double(VOLTS_FULL_SCALE) / double(ADC_FULL_SCALE);
+    const double low = m_low * perRaw, high = m_high * perRaw;
+    double valueStep = valueGridStep(high - low, area.height, FromDIP(VALUE_LABEL_SPACING));
+    if (rawUnit) valueStep = std::max(valueStep, 1.0);
+    const int decimals = std::max(rawUnit ? 0 : 1, int(-std::floor(std::log10(valueStep) + 1e-9)));
+    for (double value = std::ceil(low / valueStep - 1e-9) * valueStep; value <= high + 1e-9; value += valueStep) {
+        const double y = std::round(RowOf(value / perRaw, area)) + 0.5;
         gc.StrokeLine(area.x, y, area.GetRight() + 1, y);
-        const wxString label = rawUnit ? decimalText(value, 0) : decimalText(value, 1) + " V";
+        const wxString label = rawUnit ? decimalText(value, decimals) : decimalText(value, decimals) + " V";
         double width = 0, height = 0;
         gc.GetTextExtent(label, &width, &height);
         gc.DrawText(label, area.x - gap - width, y - height / 2);

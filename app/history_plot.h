@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "history_store.h"
@@ -19,8 +20,14 @@ public:
                 std::function<bool()> rawUnit);
 
     // Where the readings are drawn, inside the axes' labels: the bottom row
-    // stands for 0, the top row for the converter's full scale (3.6 V).
+    // stands for the low end of ValueRange, the top row for its high end.
     wxRect PlotArea() const;
+
+    // The raw values at the bottom and top of the plot as last drawn: the
+    // converter's whole scale (0 to 1023, 3.6 V), or fitted to the readings
+    // shown.
+    std::pair<double, double> ValueRange() const { return {m_low, m_high}; }
+    void SetFitted(bool fitted);
 
     bool AcceptsFocus() const override { return true; }
 
@@ -49,12 +56,15 @@ private:
     void DrawReadings(wxGraphicsContext& gc, const wxRect& area);
     double RowOf(double raw, const wxRect& area) const;
     double PixelRow(double raw, const wxRect& area) const;
+    void FitValueRange();
 
     const HistoryStore& m_store;
     std::function<TimeStretch()> m_visible;
     std::function<bool()> m_rawUnit;
     MouseActions m_mouse;
     std::optional<std::chrono::system_clock::time_point> m_mark;
-    std::optional<int> m_dragX;            // while the left button drags the view
+    std::optional<int> m_dragX;
+    bool m_fitted = false;
+    double m_low = 0, m_high = 1023;       // while the left button drags the view
     std::vector<HistoryColumn> m_columns;  // kept between paints: no allocation per paint
 };

@@ -395,4 +395,43 @@ TEST_F(HistoryWindowTest, DraggingPansAndTheWheelZoomsAroundThePointer) {
     EXPECT_NEAR(momentAt(after), momentAt(before), 2.0) << "the moment under the pointer moved";
 }
 
+// "Y anpassen" fits the value axis to the readings shown: two levels 20
+// units apart, a few pixels apart on the whole scale, fill the plot.
+TEST_F(HistoryWindowTest, FittingTheValueAxisSpreadsTheReadingsShown) {
+    keepRun(keepRun(start_, 20, ReadingState::ok, 500), 20, ReadingState::ok, 520);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    EXPECT_EQ(shownPlot->ValueRange(), std::make_pair(0.0, 1023.0)) << "fixed at first";
+    std::vector<wxCheckBox*> boxes;
+    collect(history, boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetLabel(), "Y anpassen");
+    click(boxes[0]);
+    ASSERT_TRUE(waitUntil([&] { return boxes[0]->GetValue() && shownPlot->ValueRange().second < 1000; }, 5000));
+    spin(300);
+    const auto [low, high] = shownPlot->ValueRange();
+    EXPECT_LE(low, 500.0);
+    EXPECT_GE(high, 520.0);
+    EXPECT_LE(high - low, 30.0);
+
+    const wxRect area = shownPlot->PlotArea();
+    const wxImage image = screenOfClient(shownPlot);
+    const auto row = [&](int raw) {
+        return int(std::lround(area.GetBottom() - (raw - low) * (area.height - 1) / (high - low)));
+    };
+    ASSERT_GT(row(500) - row(520), area.height / 2);
+    struct Level {
+        double second;  // after 10:00, of the 10 s shown
+        int raw;
+    };
+    for (const Level level : {Level{1.0, 500}, Level{3.0, 520}}) {
+        const int x = area.x + int(level.second / 10.0 * area.width);
+        bool found = false;
+        for (int y = row(level.raw) - 1; y <= row(level.raw) + 1; ++y) found = found || isTrace(image, x, y);
+        EXPECT_TRUE(found) << level.raw << " not at row " << row(level.raw);
+    }
+}
+
 }  // namespace
