@@ -143,11 +143,24 @@ double HistoryPlot::PixelRow(double raw, const wxRect& area) const {
 }
 
 void HistoryPlot::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(BACKGROUND));
-    dc.Clear();
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (!gc) return;
+    wxPaintDC window(this);
+    // Drawn into a bitmap of our own and shown in one go: the display server
+    // would otherwise rasterise every anti-aliased stroke itself.
+    const wxSize size = GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    if (!m_buffer.IsOk() || m_buffer.GetSize() != size) m_buffer = wxBitmap(size, 24);
+    {
+        wxMemoryDC dc(m_buffer);
+        dc.SetBackground(wxBrush(BACKGROUND));
+        dc.Clear();
+        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+        if (gc) Draw(*gc);
+    }
+    window.DrawBitmap(m_buffer, 0, 0);
+}
+
+void HistoryPlot::Draw(wxGraphicsContext& drawing) {
+    wxGraphicsContext* gc = &drawing;
     // The coordinates below already name pixel middles.
     gc->DisableOffset();
     const wxRect area = PlotArea();
@@ -237,6 +250,13 @@ void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
     // Square ends: a stroke covers the whole pixels of both its end columns.
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(TRACE, 1).Cap(wxCAP_PROJECTING)));
     gc.SetBrush(wxBrush(TRACE));
+    // Every stroke and dot in one path each, drawn at once: a stroke apiece
+    // costs the display a request apiece.
+    wxGraphicsPath strokes = gc.CreatePath(), dots = gc.CreatePath();
+    const auto line = [&](double x0, double y0, double x1, double y1) {
+        strokes.MoveToPoint(x0, y0);
+        strokes.AddLineToPoint(x1, y1);
+    };
     int previous = -1;  // the last column with readings that a line may leave
     for (int x = 0; x < area.width; ++x) {
         const HistoryColumn& column = m_columns[size_t(x)];
@@ -257,12 +277,18 @@ void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
             } else {
                 from = to = std::max(before.min, column.min);
             }
-            gc.StrokeLine(area.x + previous + 0.5, PixelRow(from, area), cx, PixelRow(to, area));
+            line(area.x + previous + 0.5, PixelRow(from, area), cx, PixelRow(to, area));
         }
         if (high < low)
-            gc.StrokeLine(cx, low, cx, high);
+            line(cx, low, cx, high);
         else if (previous < 0)  // a reading alone: a dot
-            gc.DrawRectangle(area.x + x, low - 0.5, 1, 1);
+            dots.AddRectangle(area.x + x, low - 0.5, 1, 1);
         previous = column.missing ? -1 : x;
     }
+    // Column by column the strokes are mostly upright or level on pixel
+    // middles, where smoothing changes nothing but costs the most.
+    gc.SetAntialiasMode(wxANTIALIAS_NONE);
+    gc.StrokePath(strokes);
+    gc.FillPath(dots);
+    gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
 }

@@ -47,6 +47,7 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void Draw(wxGraphicsContext& gc);
     void OnWheel(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
@@ -65,6 +66,7 @@ private:
     std::optional<std::chrono::system_clock::time_point> m_mark;
     std::optional<int> m_dragX;
     bool m_fitted = false;
-    double m_low = 0, m_high = 1023;       // while the left button drags the view
-    std::vector<HistoryColumn> m_columns;  // kept between paints: no allocation per paint
+    double m_low = 0, m_high = 1023;  // while the left button drags the view
+    std::vector<HistoryColumn> m_columns;
+    wxBitmap m_buffer;  // kept between paints: no allocation per paint
 };
