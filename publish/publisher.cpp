@@ -127,11 +127,13 @@ struct Publisher::Core {
             say(std::to_string(count) + " messages dropped while the broker could not be reached (buffer full)");
     }
 
-    void publish(const Message& message) {
+    bool publish(const Message& message) {
         int id = 0;
         if (mosquitto_publish(client, &id, message.topic.c_str(), static_cast<int>(message.payload.size()),
-                              message.payload.data(), QOS, message.retained) == MOSQ_ERR_SUCCESS)
-            ++unacknowledged;
+                              message.payload.data(), QOS, message.retained) != MOSQ_ERR_SUCCESS)
+            return false;
+        ++unacknowledged;
+        return true;
     }
 
     void announce() {
@@ -203,15 +205,20 @@ struct Publisher::Core {
     // Moves what waits in the buffer to the library, as far as the broker keeps up.
     void handOver() {
         while (connected && unacknowledged < MOST_UNACKNOWLEDGED) {
-            Message message;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (buffer.empty()) return;
-                message = std::move(buffer.front());
-                buffer.pop_front();
+            std::unique_lock<std::mutex> lock(mutex);
+            if (buffer.empty()) break;
+            Message message = std::move(buffer.front());
+            buffer.pop_front();
+            lock.unlock();
+            if (!publish(message)) {
+                // The library could not take it (the connection just went): it waits again, first in line.
+                lock.lock();
+                buffer.push_front(std::move(message));
+                break;
             }
-            publish(message);
         }
+        // Dropped while connected too, when the broker could not keep up.
+        if (connected) reportDropped();
     }
 
     bool setUp() {
