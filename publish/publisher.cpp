@@ -100,7 +100,7 @@ struct Publisher::Core {
     // The thread's own.
     mosquitto* client = nullptr;
     bool socketOpen = false;
-    bool socketOpenedOnce = false;  // mosquitto_connect was called: later attempts reconnect
+    bool connectCalled = false;  // it keeps host and port: later attempts reconnect
     bool everConnected = false;
     bool lossReported = false;  // a failure was reported since the last connection
     std::string refusal;      // the broker's CONNACK refusal, for the attempt under way
@@ -192,10 +192,10 @@ struct Publisher::Core {
         refusal.clear();
         tlsDetail.clear();
         errno = 0;
-        const int result = everConnected || socketOpenedOnce
+        const int result = connectCalled
                                ? mosquitto_reconnect(client)
                                : mosquitto_connect(client, settings.host.c_str(), settings.port, KEEP_ALIVE_SECONDS);
-        socketOpenedOnce = true;
+        connectCalled = true;
         if (result == MOSQ_ERR_SUCCESS)
             socketOpen = true;
         else
