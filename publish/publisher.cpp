@@ -362,7 +362,7 @@ Publisher::Publisher(const PublishSettings& settings, Report report) : settings_
     core_->capacity = settings.bufferCapacity > 0 ? settings.bufferCapacity
                                                   : static_cast<size_t>(std::max(7200.0, std::ceil(messagesAnHour)));
     ticksPerMessage_ = std::max(1, static_cast<int>(std::lround(settings.intervalSeconds * 1000 / SAMPLING_PERIOD_MS)));
-    std::thread([core = core_] { core->run(); }).detach();
+    thread_ = std::thread([core = core_] { core->run(); });
 }
 
 Publisher::~Publisher() {
@@ -403,7 +403,15 @@ void Publisher::finish(std::chrono::milliseconds limit) {
     core_->wake.notify_all();
     // A thread stuck in a name lookup or a connect is left behind: it holds
     // its own share of the state, and the program ends anyway.
-    core_->doneChanged.wait_until(lock, core_->deadline + std::chrono::seconds(1), [this] { return core_->done; });
+    const bool done =
+        core_->doneChanged.wait_until(lock, core_->deadline + std::chrono::seconds(1), [this] { return core_->done; });
+    lock.unlock();
+    // Joined when it is done, so that it has ended, its TLS library's state
+    // of the thread freed, before the program does.
+    if (done)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 bool Publisher::connected() const { return core_->connected; }
