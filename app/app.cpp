@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "main_frame.h"
 #include "publisher.h"
@@ -30,8 +31,7 @@ private:
     RecordingFile m_recording;
     bool m_startSampling = false;
     bool m_unusableSwitch = false;
-    PublishSettings m_publishSettings;
-    bool m_publish = false;
+    std::optional<PublishSettings> m_publishSettings;  // with --publish only
     // Outlives the window: its clean end (the last messages, "offline") waits
     // for the broker after the window has gone, not while it is on screen.
     std::unique_ptr<Publisher> m_publisher;
@@ -66,14 +66,14 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();
     if (parser.Found("publish-interval", &value)) publish.interval = value.utf8_string();
     publish.haDiscovery = parser.Found("ha-discovery");
-    const std::string fault =
-        publishSettingsFrom(publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), m_publishSettings);
+    PublishSettings settings;
+    const std::string fault = publishSettingsFrom(publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
     if (!fault.empty()) {
-        std::fprintf(stderr, "pegelblick: %s\n", fault.c_str());
+        reportOnStandardError(fault);
         m_unusableSwitch = true;
         return true;
     }
-    m_publish = publish.url.has_value();
+    if (publish.url) m_publishSettings = settings;
     wxString path;
     if (parser.Found("record", &path)) {
         // Opened before any window: a file that cannot take a recording ends
@@ -100,8 +100,8 @@ bool MyApp::OnInit() {
     useToolkitTranslations();
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
-    if (m_publish) {
-        m_publisher = std::make_unique<Publisher>(m_publishSettings, reportOnStandardError);
+    if (m_publishSettings) {
+        m_publisher = std::make_unique<Publisher>(*m_publishSettings, reportOnStandardError);
         frame->BeginPublishing(m_publisher.get());
     }
     frame->Show(true);

@@ -2,23 +2,19 @@
 
 #include <charconv>
 
-namespace {
-
-// Fixed-point text of a number; std::to_chars never consults the locale.
-std::string fixed(double value, int decimals) {
+// std::to_chars never consults the locale.
+std::string fixedText(double value, int decimals) {
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
     return std::string(digits, result.ptr);
 }
-
-}  // namespace
 
 float levelOfRaw(int raw) {
     return static_cast<float>(raw) / ADC_FULL_SCALE;
 }
 
 std::string voltsNumber(float level) {
-    return fixed(static_cast<double>(level) * static_cast<double>(VOLTS_FULL_SCALE), 3);
+    return fixedText(static_cast<double>(level) * static_cast<double>(VOLTS_FULL_SCALE), 3);
 }
 
 std::string voltText(float level) {
@@ -26,5 +22,5 @@ std::string voltText(float level) {
 }
 
 std::string rawText(float level) {
-    return "        " + fixed(static_cast<double>(level) * static_cast<double>(ADC_FULL_SCALE), 0);
+    return "        " + fixedText(static_cast<double>(level) * static_cast<double>(ADC_FULL_SCALE), 0);
 }

@@ -17,6 +17,9 @@ constexpr float VOLTS_FULL_SCALE = 3.6f;
 // A raw converter value scaled to 0..1 (not clamped), in single precision.
 float levelOfRaw(int raw);
 
+// "1.802": a number with this many decimals after a point, never a comma.
+std::string fixedText(double value, int decimals);
+
 // "1.802": the voltage of a level with three decimals.
 std::string voltsNumber(float level);
 

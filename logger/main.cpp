@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     PublishSettings publishSettings;
     const std::string fault = publishSettingsFrom(line.publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
     if (!fault.empty()) {
-        std::fprintf(stderr, "pegelblick: %s\n", fault.c_str());
+        reportOnStandardError(fault);
         return EXIT_UNUSABLE_SWITCH;
     }
     return run(line, publishSettings);

@@ -100,7 +100,7 @@ struct Publisher::Core {
     // The thread's own.
     mosquitto* client = nullptr;
     bool socketOpen = false;
-    bool socketOpenedOnce = false;  // mosquitto_connect was called: later attempts reconnect
+    bool connectCalled = false;  // it keeps host and port: later attempts reconnect
     bool everConnected = false;
     bool lossReported = false;  // a failure was reported since the last connection
     std::string refusal;      // the broker's CONNACK refusal, for the attempt under way
@@ -127,11 +127,13 @@ struct Publisher::Core {
             say(std::to_string(count) + " messages dropped while the broker could not be reached (buffer full)");
     }
 
-    void publish(const Message& message) {
+    bool publish(const Message& message) {
         int id = 0;
         if (mosquitto_publish(client, &id, message.topic.c_str(), static_cast<int>(message.payload.size()),
-                              message.payload.data(), QOS, message.retained) == MOSQ_ERR_SUCCESS)
-            ++unacknowledged;
+                              message.payload.data(), QOS, message.retained) != MOSQ_ERR_SUCCESS)
+            return false;
+        ++unacknowledged;
+        return true;
     }
 
     void announce() {
@@ -190,10 +192,10 @@ struct Publisher::Core {
         refusal.clear();
         tlsDetail.clear();
         errno = 0;
-        const int result = everConnected || socketOpenedOnce
+        const int result = connectCalled
                                ? mosquitto_reconnect(client)
                                : mosquitto_connect(client, settings.host.c_str(), settings.port, KEEP_ALIVE_SECONDS);
-        socketOpenedOnce = true;
+        connectCalled = true;
         if (result == MOSQ_ERR_SUCCESS)
             socketOpen = true;
         else
@@ -203,15 +205,20 @@ struct Publisher::Core {
     // Moves what waits in the buffer to the library, as far as the broker keeps up.
     void handOver() {
         while (connected && unacknowledged < MOST_UNACKNOWLEDGED) {
-            Message message;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (buffer.empty()) return;
-                message = std::move(buffer.front());
-                buffer.pop_front();
+            std::unique_lock<std::mutex> lock(mutex);
+            if (buffer.empty()) break;
+            Message message = std::move(buffer.front());
+            buffer.pop_front();
+            lock.unlock();
+            if (!publish(message)) {
+                // The library could not take it (the connection just went): it waits again, first in line.
+                lock.lock();
+                buffer.push_front(std::move(message));
+                break;
             }
-            publish(message);
         }
+        // Dropped while connected too, when the broker could not keep up.
+        if (connected) reportDropped();
     }
 
     bool setUp() {
@@ -355,7 +362,7 @@ Publisher::Publisher(const PublishSettings& settings, Report report) : settings_
     core_->capacity = settings.bufferCapacity > 0 ? settings.bufferCapacity
                                                   : static_cast<size_t>(std::max(7200.0, std::ceil(messagesAnHour)));
     ticksPerMessage_ = std::max(1, static_cast<int>(std::lround(settings.intervalSeconds * 1000 / SAMPLING_PERIOD_MS)));
-    std::thread([core = core_] { core->run(); }).detach();
+    thread_ = std::thread([core = core_] { core->run(); });
 }
 
 Publisher::~Publisher() {
@@ -396,7 +403,15 @@ void Publisher::finish(std::chrono::milliseconds limit) {
     core_->wake.notify_all();
     // A thread stuck in a name lookup or a connect is left behind: it holds
     // its own share of the state, and the program ends anyway.
-    core_->doneChanged.wait_until(lock, core_->deadline + std::chrono::seconds(1), [this] { return core_->done; });
+    const bool done =
+        core_->doneChanged.wait_until(lock, core_->deadline + std::chrono::seconds(1), [this] { return core_->done; });
+    lock.unlock();
+    // Joined when it is done, so that it has ended, its TLS library's state
+    // of the thread freed, before the program does.
+    if (done)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 bool Publisher::connected() const { return core_->connected; }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "publish_settings.h"
 #include "reading.h"
@@ -51,6 +52,7 @@ private:
 
     PublishSettings settings_;
     std::shared_ptr<Core> core_;
+    std::thread thread_;
     IntervalSummary summary_;
     int ticksInSummary_ = 0;
     int ticksPerMessage_ = 1;

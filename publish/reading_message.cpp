@@ -1,7 +1,6 @@
 #include "reading_message.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 #include "recording_row.h"
@@ -11,13 +10,6 @@ namespace {
 
 // The volts of a raw value, computed as the window and the recording do.
 double voltsOfRaw(int raw) { return static_cast<double>(levelOfRaw(raw)) * static_cast<double>(VOLTS_FULL_SCALE); }
-
-// to_chars never consults the locale, which the window sets to the user's.
-std::string threeDecimals(double volts) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, volts, std::chars_format::fixed, 3);
-    return std::string(text, result.ptr);
-}
 
 }  // namespace
 
@@ -42,8 +34,8 @@ std::string IntervalSummary::readingJson() const {
     json += ",\"raw\":" + (ok ? std::to_string(reading.raw) : std::string("null"));
     json += ",\"volts\":" + (ok ? voltsNumber(levelOfRaw(reading.raw)) : std::string("null"));
     if (count_ > 0) {
-        json += ",\"min\":" + threeDecimals(minimum_) + ",\"max\":" + threeDecimals(maximum_) +
-                ",\"mean\":" + threeDecimals(sum_ / count_);
+        json += ",\"min\":" + fixedText(minimum_, 3) + ",\"max\":" + fixedText(maximum_, 3) +
+                ",\"mean\":" + fixedText(sum_ / count_, 3);
     } else {
         json += ",\"min\":null,\"max\":null,\"mean\":null";
     }
