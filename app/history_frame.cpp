@@ -1,7 +1,14 @@
 #include "history_frame.h"
 
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+
+#include "background_work.h"
 #include "history_plot.h"
 #include "history_texts.h"
+#include "recording_reader.h"
+#include "xlsx_export.h"
 
 using namespace std::chrono;
 
@@ -14,6 +21,10 @@ constexpr int BORDER = 6;
 // Each key press zooms by this factor, and pans by this part of the span.
 constexpr double ZOOM_STEP = 2.0;
 constexpr double PAN_STEP = 0.25;
+
+constexpr int PROGRESS_STEPS = 1000;
+// How often the progress bar is brought up to date and the end looked for.
+constexpr int WORK_POLL_MS = 50;
 
 // Sets a label only when its text changes, so that a screen reader hears of
 // real changes only, not of every tick.
@@ -28,6 +39,28 @@ bool showText(wxStaticText& label, const wxString& text) {
 HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const HistoryStore> store,
                            std::function<bool()> rawUnit)
     : wxFrame(parent, wxID_ANY, title), m_store(std::move(store)), m_rawUnit(std::move(rawUnit)) {
+    BuildWindow();
+}
+
+HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<HistoryStore> fileStore)
+    : wxFrame(parent, wxID_ANY, title), m_store(fileStore), m_fileStore(fileStore), m_rawUnit([] { return false; }) {
+    BuildWindow();
+    // A recording has no "now" to follow.
+    m_liveButton->Hide();
+}
+
+// Waits for a reading or export, asked to stop first: it stops within
+// milliseconds, and an unfinished workbook is removed.
+HistoryFrame::~HistoryFrame() = default;
+
+HistoryFrame* HistoryFrame::OpenRecording(wxWindow* parent, const wxString& path) {
+    const wxString title = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf: ") + wxFileName(path).GetFullName();
+    auto* frame = new HistoryFrame(parent, title, std::make_shared<HistoryStore>());
+    frame->StartReading(path);
+    return frame;
+}
+
+void HistoryFrame::BuildWindow() {
     // On a panel, so that Tab moves among the controls on every port.
     auto* panel = new wxPanel(this);
     m_plot = new HistoryPlot(
@@ -41,22 +74,37 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
     m_readingsText = new wxStaticText(panel, wxID_ANY, "");
     m_missingText = new wxStaticText(panel, wxID_ANY, "");
     m_pointText = new wxStaticText(panel, wxID_ANY, "");
+    m_openButton = new wxButton(panel, wxID_ANY, wxString::FromUTF8("\xC3\x96""ffnen\xE2\x80\xA6"));
+    m_exportButton = new wxButton(panel, wxID_ANY, wxString::FromUTF8("Exportieren\xE2\x80\xA6"));
+    m_progress = new wxGauge(panel, wxID_ANY, PROGRESS_STEPS);
+    m_cancelButton = new wxButton(panel, wxID_ANY, "Abbrechen");
+    m_messageText = new wxStaticText(panel, wxID_ANY, "");
 
     const int border = FromDIP(BORDER);
     auto* controls = new wxBoxSizer(wxHORIZONTAL);
-    controls->Add(m_liveButton, 0, wxALIGN_CENTER_VERTICAL);
-    controls->Add(m_fitBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
-    controls->Add(m_spanText, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
+    controls->Add(m_liveButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
+    controls->Add(m_fitBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
+    controls->Add(m_spanText, 1, wxALIGN_CENTER_VERTICAL);
 
     auto* statistics = new wxFlexGridSizer(3, border, 4 * border);
     for (wxStaticText* text : {m_minimumText, m_maximumText, m_meanText, m_readingsText, m_missingText})
         statistics->Add(text, 0, wxALIGN_CENTER_VERTICAL);
 
+    auto* files = new wxBoxSizer(wxHORIZONTAL);
+    files->Add(m_openButton, 0, wxALIGN_CENTER_VERTICAL);
+    files->Add(m_exportButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
+    files->Add(m_progress, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
+    files->Add(m_cancelButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
+    files->Add(m_messageText, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
+    m_progress->Hide();
+    m_cancelButton->Hide();
+
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_plot, 1, wxEXPAND | wxALL, border);
     column->Add(controls, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
     column->Add(statistics, 0, wxEXPAND | wxALL, border);
-    column->Add(m_pointText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, border);
+    column->Add(m_pointText, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
+    column->Add(files, 0, wxEXPAND | wxALL, border);
     panel->SetSizer(column);
 
     SetMinClientSize(FromDIP(SMALLEST_SIZE));
@@ -64,6 +112,12 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
 
     m_liveButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnLive, this);
     m_fitBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_plot->SetFitted(event.IsChecked()); });
+    m_openButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnOpen, this);
+    m_exportButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnExport, this);
+    m_cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_work) m_work->cancel();
+    });
+    m_workTimer.Bind(wxEVT_TIMER, &HistoryFrame::OnWorkTimer, this);
     m_plot->SetMouseActions({
         [this](double factor, double anchor) {
             m_view.zoomAround(factor, anchor, DataStretch());
@@ -203,4 +257,138 @@ void HistoryFrame::MoveCursor(int direction) {
                           : from + direction * step > *m_store->lastTime())
             return;
     }
+}
+
+struct HistoryFrame::RecordingRead {
+    HistoryStore store;
+    RecordingReadResult result;
+    wxString name;
+};
+
+void HistoryFrame::StartReading(const wxString& path) {
+    auto reading = std::make_shared<RecordingRead>();
+    reading->name = wxFileName(path).GetFullName();
+    m_reading = reading;
+    m_work = std::make_unique<BackgroundWork>(
+        [reading, file = path.utf8_string()](const auto& progress, const std::atomic<bool>& cancel) {
+            reading->result = readRecording(file, reading->store, progress, &cancel);
+        });
+    ShowWork(wxString::FromUTF8("Lese ") + reading->name + wxString::FromUTF8(" \xE2\x80\xA6"));
+}
+
+void HistoryFrame::StartExport(const wxString& path, bool everything) {
+    if (m_work) return;
+    // A recording's store no longer changes; this run's goes on taking
+    // ticks, so the export works on a copy of it.
+    std::shared_ptr<const HistoryStore> store = m_fileStore ? m_store : std::make_shared<HistoryStore>(*m_store);
+    const TimeStretch shown = Visible();
+    auto failure = std::make_shared<std::string>();
+    m_exportFailure = failure;
+    m_exportName = wxFileName(path).GetFullName();
+    m_work = std::make_unique<BackgroundWork>(
+        [store, failure, everything, shown, file = path.utf8_string()](const auto& progress,
+                                                                        const std::atomic<bool>& cancel) {
+            XlsxExportOptions options;
+            options.progress = progress;
+            options.cancel = &cancel;
+            *failure = everything ? exportXlsx(*store, file, options)
+                                  : exportXlsx(*store, file, shown.from, shown.to, options);
+        });
+    ShowWork(wxString::FromUTF8("Exportiere nach ") + m_exportName + wxString::FromUTF8(" \xE2\x80\xA6"));
+}
+
+void HistoryFrame::ShowWork(const wxString& what) {
+    m_progress->SetValue(0);
+    m_progress->Show();
+    m_cancelButton->Show();
+    m_exportButton->Disable();
+    m_messageText->SetLabel(what);
+    m_messageText->GetParent()->Layout();
+    m_workTimer.Start(WORK_POLL_MS);
+}
+
+void HistoryFrame::OnWorkTimer(wxTimerEvent&) {
+    if (!m_work->finished()) {
+        m_progress->SetValue(static_cast<int>(m_work->progress() * PROGRESS_STEPS));
+        return;
+    }
+    m_workTimer.Stop();
+    const bool cancelled = m_work->cancelled();
+    m_work.reset();  // the thread has ended: joined at once
+    if (m_reading) {
+        ReadingEnded();
+    } else {
+        const std::string failure = *m_exportFailure;
+        m_exportFailure.reset();
+        if (cancelled)
+            WorkEnded("Export abgebrochen");
+        else if (failure.empty())
+            WorkEnded("Exportiert: " + m_exportName);
+        else
+            WorkEnded("Export fehlgeschlagen: " + m_exportName + ": " + wxString::FromUTF8(failure));
+    }
+}
+
+void HistoryFrame::ReadingEnded() {
+    const std::shared_ptr<RecordingRead> reading = std::move(m_reading);
+    const RecordingReadResult& result = reading->result;
+    wxString message;
+    switch (result.status) {
+        case RecordingReadResult::Status::read:
+        case RecordingReadResult::Status::cancelled:
+            *m_fileStore = std::move(reading->store);
+            m_view.showAll();
+            message = readingEndText(result.status == RecordingReadResult::Status::cancelled, result.rows,
+                                     result.skipped);
+            break;
+        case RecordingReadResult::Status::notARecording:
+            message = reading->name + " ist keine Aufzeichnung von Pegelblick.";
+            break;
+        case RecordingReadResult::Status::unreadable:
+            message = reading->name + " kann nicht gelesen werden: " + wxString::FromUTF8(result.reason);
+            break;
+    }
+    WorkEnded(message);
+    ViewChanged();
+}
+
+void HistoryFrame::WorkEnded(const wxString& message) {
+    m_progress->Hide();
+    m_cancelButton->Hide();
+    m_exportButton->Enable();
+    m_messageText->SetLabel(message);
+    m_messageText->GetParent()->Layout();
+}
+
+void HistoryFrame::OnOpen(wxCommandEvent&) {
+    wxFileDialog dialog(this, wxString::FromUTF8("Aufzeichnung \xC3\xB6""ffnen"), "", "",
+                        "Aufzeichnungen (*.csv)|*.csv|Alle Dateien|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return;
+    // Beside this window: with the main window it belongs to, or on its own.
+    HistoryFrame::OpenRecording(GetParent(), dialog.GetPath())->Show();
+}
+
+void HistoryFrame::OnExport(wxCommandEvent&) {
+    enum { EXPORT_SHOWN = wxID_HIGHEST + 1, EXPORT_ALL };
+    wxMenu choice;
+    choice.Append(EXPORT_SHOWN, wxString::FromUTF8("Sichtbaren Zeitraum exportieren\xE2\x80\xA6"));
+    choice.Append(EXPORT_ALL, wxString::FromUTF8("Alles exportieren\xE2\x80\xA6"));
+    const int chosen = m_exportButton->GetPopupMenuSelectionFromUser(choice, 0, m_exportButton->GetSize().y);
+    if (chosen != EXPORT_SHOWN && chosen != EXPORT_ALL) return;
+    wxString name = "Pegelblick-Verlauf.xlsx";
+    if (m_fileStore) name = wxFileName(GetTitle().AfterFirst(':').Trim(false)).GetName() + ".xlsx";
+    wxFileDialog dialog(this, "Exportieren", "", name, "Excel-Arbeitsmappen (*.xlsx)|*.xlsx",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    wxFileName path(dialog.GetPath());
+    // The dialog asked before replacing the name chosen, not one with the
+    // extension added to it.
+    if (!path.HasExt()) {
+        path.SetExt("xlsx");
+        if (path.FileExists()) {
+            WorkEnded("Nicht exportiert: " + path.GetFullName() + " gibt es schon");
+            return;
+        }
+    }
+    StartExport(path.GetFullPath(), chosen == EXPORT_ALL);
 }

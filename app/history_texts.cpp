@@ -2,8 +2,6 @@
 
 #include <wx/datetime.h>
 
-#include <charconv>
-
 #include "value_text.h"
 
 using namespace std::chrono;
@@ -12,10 +10,11 @@ namespace {
 
 const wxString EN_DASH = wxString::FromUTF8("\xE2\x80\x93");
 
+// A grid line's value a rounding error below zero is zero, not "-0.0".
 std::string fixed(double value, int decimals) {
-    char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    return std::string(digits, result.ptr);
+    std::string text = fixedText(value, decimals);
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 wxDateTime localTime(system_clock::time_point time) {
@@ -108,4 +107,14 @@ HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, cons
     texts.readings = wxString::Format("Messwerte: %lld", static_cast<long long>(statistics.readings));
     texts.missing = wxString::Format("Fehlende Takte: %lld", static_cast<long long>(statistics.missing));
     return texts;
+}
+
+wxString readingEndText(bool cancelled, std::int64_t rows, std::int64_t skipped) {
+    wxString text;
+    if (cancelled) text << "Lesen abgebrochen nach " << rows + skipped << (rows + skipped == 1 ? " Zeile" : " Zeilen");
+    if (skipped > 0) {
+        if (!text.empty()) text << ", ";
+        text << skipped << (skipped == 1 ? " Zeile" : " Zeilen") << wxString::FromUTF8(" \xC3\xBC") << "bersprungen";
+    }
+    return text;
 }

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "history_store.h"
@@ -35,5 +36,9 @@ struct HistoryStatisticsTexts {
 // "Messpunkt: 10:00:03.100, 3.600 V": the reading under the pointer or at
 // the keyboard's cursor; for older data the second or minute that holds it.
 wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool withDate);
+
+// After a recording has been read: "", or "3 Zeilen übersprungen" for the
+// malformed rows; "Lesen abgebrochen nach 120 Zeilen" when it was stopped.
+wxString readingEndText(bool cancelled, std::int64_t rows, std::int64_t skipped);
 
 HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, const TimeStretch& stretch, bool rawUnit);

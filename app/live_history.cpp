@@ -3,6 +3,7 @@
 #include <wx/weakref.h>
 
 #include "history_frame.h"
+#include "recording_reader.h"
 
 namespace {
 
@@ -47,4 +48,12 @@ void LiveHistory::unitChanged() {
 
 wxFrame* LiveHistory::window() const {
     return m_parts->window.get();
+}
+
+std::string recordingViewFault(const std::string& path) {
+    return checkRecordingHeader(path).reason;
+}
+
+void showRecordingWindow(const std::string& path) {
+    HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(path))->Show();
 }

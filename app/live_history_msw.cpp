@@ -20,3 +20,9 @@ void LiveHistory::unitChanged() {}
 wxFrame* LiveHistory::window() const {
     return nullptr;
 }
+
+std::string recordingViewFault(const std::string&) {
+    return "the history is not in this build";
+}
+
+void showRecordingWindow(const std::string&) {}
