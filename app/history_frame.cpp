@@ -1,5 +1,7 @@
 #include "history_frame.h"
 
+#include <algorithm>
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -309,7 +311,8 @@ void HistoryFrame::ShowWork(const wxString& what) {
 
 void HistoryFrame::OnWorkTimer(wxTimerEvent&) {
     if (!m_work->finished()) {
-        m_progress->SetValue(static_cast<int>(m_work->progress() * PROGRESS_STEPS));
+        // A recording still being written grows while it is read.
+        m_progress->SetValue(static_cast<int>(std::clamp(m_work->progress(), 0.0, 1.0) * PROGRESS_STEPS));
         return;
     }
     m_workTimer.Stop();

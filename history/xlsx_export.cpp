@@ -1,10 +1,12 @@
 #include "xlsx_export.h"
 
+#include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +58,18 @@ public:
     // The first error met, as libxlsxwriter names it; LXW_NO_ERROR while all is well.
     lxw_error error() const { return error_; }
 
+    // A tick's volts are the number its recording holds ("1.802", not
+    // 1.80175948 from the float the window computes); the mean of an older
+    // second or minute keeps its digits.
+    static double volts(const HistoryPoint& point) {
+        constexpr double voltsAtFullScale = 3.6;  // without the float's rounding
+        if (point.span.count() > 0) return point.mean / ADC_FULL_SCALE * voltsAtFullScale;
+        const std::string text = voltsNumber(levelOfRaw(static_cast<int>(point.mean)));
+        double number = 0;
+        std::from_chars(text.data(), text.data() + text.size(), number);
+        return number;
+    }
+
     void write(const HistoryPoint& point) {
         if (!sheet_ || row_ >= sheetCapacity_) newSheet();
         if (error_ != LXW_NO_ERROR) return;
@@ -63,8 +77,7 @@ public:
         check(worksheet_write_datetime(sheet_, row_, 0, &time, timeFormat_));
         if (point.state == ReadingState::ok) {
             check(worksheet_write_number(sheet_, row_, 1, point.mean, nullptr));
-            check(
-                worksheet_write_number(sheet_, row_, 2, point.mean / ADC_FULL_SCALE * VOLTS_FULL_SCALE, voltsFormat_));
+            check(worksheet_write_number(sheet_, row_, 2, volts(point), voltsFormat_));
         }
         check(worksheet_write_string(sheet_, row_, 3, stateText(point), nullptr));
         if (point.span.count() > 0 && point.state == ReadingState::ok) {

@@ -5,10 +5,13 @@
 #include <wx/datetime.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "context_menu.h"
+#include "spawned_child.h"
+#include "temporary_folder.h"
 #include "history_frame.h"
 #include "history_plot.h"
 #include "window_fixture.h"
@@ -432,6 +435,78 @@ TEST_F(HistoryWindowTest, FittingTheValueAxisSpreadsTheReadingsShown) {
         for (int y = row(level.raw) - 1; y <= row(level.raw) + 1; ++y) found = found || isTrace(image, x, y);
         EXPECT_TRUE(found) << level.raw << " not at row " << row(level.raw);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a workbook as openpyxl, a reader the program does not use,
+// reads them: "sheet|d:2026-12-16 10:00:00.100@format|n:512.0|n:1.802|s:ok".
+std::vector<std::string> workbookRows(const std::string& path) {
+    std::vector<std::string> rows;
+    std::istringstream lines(outputOf({"/usr/bin/python3", XLSX_DUMP_SCRIPT, path}));
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    return rows;
+}
+
+std::string timeCell(system_clock::time_point time) {
+    return "|d:" + wxDateTime(wxLongLong(duration_cast<milliseconds>(time.time_since_epoch()).count()))
+                       .Format("%Y-%m-%d %H:%M:%S.%l")
+                       .utf8_string() +
+           "@";
+}
+
+// "Exportieren…" writes the span shown, or every tick of the run, on a
+// thread of its own; the window says when the workbook is there.
+TEST_F(HistoryWindowTest, ExportWritesTheSpanShownOrTheWholeRunToAWorkbook) {
+    // The known run, then 300 up to two minutes.
+    keepTheKnownRun();
+    keepRun(start_ + seconds(7), 1130, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    key('+');
+    key('+');
+    key(WXK_LEFT);
+    const TimeStretch shown = history->Visible();
+    ASSERT_GT(shown.from, start_);
+    ASSERT_LT(shown.to, start_ + minutes(2));
+    TemporaryFolder folder("history-export");
+
+    struct Case {
+        const char* name;
+        bool everything;
+        system_clock::time_point first, last;  // of the ticks expected
+    };
+    const auto tickAtOrAfter = [&](system_clock::time_point time) {
+        return start_ + milliseconds(SAMPLING_PERIOD_MS) *
+                            ((duration_cast<milliseconds>(time - start_).count() + SAMPLING_PERIOD_MS - 1) /
+                             SAMPLING_PERIOD_MS);
+    };
+    const Case cases[] = {
+        {"shown.xlsx", false, tickAtOrAfter(shown.from), tickAtOrAfter(shown.to) - milliseconds(SAMPLING_PERIOD_MS)},
+        {"all.xlsx", true, start_, start_ + 1199 * milliseconds(SAMPLING_PERIOD_MS)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path() + "/" + c.name;
+        history->StartExport(wxString::FromUTF8(path), c.everything);
+        ASSERT_TRUE(waitUntil([&] { return !history->Busy(); }));
+        EXPECT_EQ(history->Message().utf8_string(), std::string("Exportiert: ") + c.name);
+        const std::vector<std::string> rows = workbookRows(path);
+        const size_t ticks = static_cast<size_t>((c.last - c.first) / milliseconds(SAMPLING_PERIOD_MS)) + 1;
+        ASSERT_EQ(rows.size(), ticks + 1) << "the header and a row a tick";
+        EXPECT_NE(rows.front().find("|s:time|s:raw|s:volts|s:state"), std::string::npos) << rows.front();
+        EXPECT_NE(rows[1].find(timeCell(c.first)), std::string::npos) << rows[1];
+        EXPECT_NE(rows.back().find(timeCell(c.last)), std::string::npos) << rows.back();
+    }
+    // Every state of the run, as numbers and texts.
+    const std::vector<std::string> all = workbookRows(folder.path() + "/all.xlsx");
+    ASSERT_EQ(all.size(), 1201u);
+    EXPECT_NE(all[1].find("|n:512.0|n:1.802|s:ok"), std::string::npos) << all[1];
+    EXPECT_NE(all[21].find("|n:1023.0|n:3.6|s:ok"), std::string::npos) << all[21];
+    EXPECT_NE(all[41].find("|||s:no-board"), std::string::npos) << all[41];
+    EXPECT_NE(all[71].find("|n:300.0|n:1.056|s:ok"), std::string::npos) << all[71];
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The history window of a recording, in the real window: a table of small
 // recordings with their statistics, skipped rows and gaps as the window
 // shows them; stopping a long read; exporting what is shown.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/gauge.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -11,11 +16,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "spawned_child.h"
 #include "history_frame.h"
+#include "recording_row.h"
 #include "history_plot.h"
 #include "temporary_folder.h"
 #include "window_fixture.h"
@@ -177,3 +184,88 @@ INSTANTIATE_TEST_SUITE_P(Recordings, EachRecording, ::testing::ValuesIn(RECORDIN
 
 }  // namespace
 
+
+namespace {
+
+// A recording that arrives through a pipe: the reading cannot end before
+// the test lets it, so the window is caught reading, whatever the machine's
+// speed. The rows go in from a thread of the test's own.
+class PipedRecording {
+public:
+    PipedRecording(const std::string& path, int rows) : path_(path) {
+        mkfifo(path.c_str(), 0600);
+        // Read and write: opening does not wait for the window to open it too.
+        fd_ = ::open(path.c_str(), O_RDWR);
+        writer_ = std::thread([this, rows] {
+            std::string text = std::string(RECORDING_HEADER) + "\n";
+            for (int i = 0; i < rows; ++i) {
+                // With its line end.
+                text += recordingRow(Reading{HALF_PAST_TEN + i * milliseconds(100), ReadingState::ok, i % 1024});
+            }
+            for (size_t done = 0; done < text.size();) {
+                const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
+                if (wrote <= 0) break;
+                done += static_cast<size_t>(wrote);
+            }
+            written_ = true;
+        });
+    }
+    ~PipedRecording() {
+        writer_.join();
+        end();
+    }
+    // Every row is in the pipe or already read.
+    bool written() const { return written_; }
+    // The reader sees the end of the file.
+    void end() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::atomic<bool> written_{false};
+    std::thread writer_;
+};
+
+// A long read shows its progress bar and "Abbrechen"; stopping it keeps
+// the rows read so far, and says so.
+TEST_F(RecordingHistoryTest, StoppingAReadKeepsTheRowsReadSoFar) {
+    TemporaryFolder folder("recording-history");
+    const std::string path = folder.path() + "/slow.csv";
+    constexpr int ROWS = 200000;
+    PipedRecording recording(path, ROWS);
+    window_ = HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(path));
+    window_->Show();
+    ASSERT_TRUE(waitUntil([&] { return recording.written() && window_->IsShownOnScreen(); }));
+    spin(300);
+    ASSERT_TRUE(window_->Busy());
+    wxGauge* progress = find<wxGauge>(window_);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->IsShown());
+    EXPECT_EQ(window_->Message().utf8_string(), "Lese slow.csv \xE2\x80\xA6");
+
+    std::vector<wxButton*> buttons;
+    collect(window_, buttons);
+    wxButton* cancel = nullptr;
+    for (wxButton* button : buttons)
+        if (button->GetLabel() == "Abbrechen") cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->IsShown());
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+    spin(100);
+    mouse.MouseClick();
+    spin(300);
+    // Still waiting for more of the file: the stop is seen with the next block.
+    recording.end();
+    ASSERT_TRUE(waitUntil([&] { return !window_->Busy(); }));
+    spin(200);
+    EXPECT_EQ(window_->Message().utf8_string(), "Lesen abgebrochen nach 200000 Zeilen");
+    EXPECT_EQ(labelStarting("Messwerte"), "Messwerte: 200000");
+    EXPECT_FALSE(progress->IsShown());
+    EXPECT_FALSE(cancel->IsShown());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,7 +104,8 @@ TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
                 EXPECT_EQ(row[4], "s:no-board");
             } else {
                 EXPECT_EQ(numberIn(row[2]), raw);
-                EXPECT_NEAR(numberIn(row[3]), levelOfRaw(raw) * VOLTS_FULL_SCALE, 1e-6);
+                // The number the recording holds: 1.802, 3.6, 0.
+                EXPECT_DOUBLE_EQ(numberIn(row[3]), std::round(raw / 1023.0 * 3.6 * 1000) / 1000);
                 EXPECT_EQ(row[4], "s:ok");
             }
             EXPECT_EQ(row[5] + row[6], "");
