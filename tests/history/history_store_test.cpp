@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <random>
+#include <tuple>
 
 #include "history_test_support.h"
 
@@ -101,6 +102,22 @@ TEST(HistoryStoreTest, ColumnsOfTheKnownSequenceShowTheLapseAsAGapAndNeverAsZero
             EXPECT_EQ(fine[k].hasData, !inLapse && k % 4 == 0) << "column " << k;
         }
     }
+}
+
+// A copy (what an export works on) holds the same and stays as it was
+// while the original goes on taking ticks.
+TEST(HistoryStoreTest, ACopyIsTheSameAndStaysSoWhileTheOriginalGrows) {
+    HistoryStore original = knownSequence(Lapse::unplugged);
+    const HistoryStore copy(original);
+    const auto statisticsOf = [](const HistoryStore& store) {
+        const HistoryStatistics stats = store.statistics(at(0), at(60000));
+        return std::make_tuple(stats.readings, stats.missing, stats.min, stats.max, stats.mean);
+    };
+    EXPECT_EQ(statisticsOf(copy), statisticsOf(original));
+    for (int i = 70; i < 70 + 5000; ++i) ASSERT_TRUE(original.append({at(i * 100), ReadingState::ok, 1000}));
+    EXPECT_EQ(copy.lastTime(), at(6900));
+    EXPECT_EQ(copy.statistics(at(0), at(600000)).readings, 60);
+    EXPECT_EQ(original.statistics(at(0), at(600000)).readings, 5060);
 }
 
 TEST(HistoryStoreTest, TheNearestReadingIsTheClosestTickWithItsState) {

@@ -61,6 +61,8 @@ TEST(RecordingReaderTest, FixtureFilesGiveTheirStatisticsSkippedRowsAndGaps) {
         EXPECT_EQ(result.status == Status::read, result.reason.empty()) << result.reason;
         EXPECT_EQ(result.rows, c.rows);
         EXPECT_EQ(result.skipped, c.skipped);
+        // What the command line checks before any window: the first line alone.
+        EXPECT_EQ(checkRecordingHeader(fixture(c.file)).status, c.status);
         if (c.rows == 0) {
             EXPECT_TRUE(store.empty());
             continue;
@@ -76,6 +78,29 @@ TEST(RecordingReaderTest, FixtureFilesGiveTheirStatisticsSkippedRowsAndGaps) {
     }
     HistoryStore untouched;
     EXPECT_NE(readRecording(fixture("foreign.csv"), untouched).reason.find(RECORDING_HEADER), std::string::npos);
+}
+
+// The header check reads no further than the first line's end, and a
+// longer line is no header.
+TEST(RecordingReaderTest, TheHeaderCheckTakesTheWholeFirstLineOnly) {
+    TemporaryFolder folder("recording-header");
+    const struct {
+        std::string text;
+        Status status;
+    } cases[] = {
+        {"time,raw,volts,state", Status::read},  // no line end yet
+        {"time,raw,volts,state\r\nnot a row", Status::read},
+        {"time,raw,volts,state,more\n", Status::notARecording},
+        {"time,raw,volts,stat\n", Status::notARecording},
+        {"time,raw,volts,state" + std::string(100, ' ') + "\n", Status::notARecording},
+        {"\ntime,raw,volts,state\n", Status::notARecording},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = folder.path() + "/first-line.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_EQ(checkRecordingHeader(path).status, c.status);
+    }
 }
 
 // The stop in the mixed file is a gap in the plot; the failed and unplugged
