@@ -81,7 +81,8 @@ render_man() {
 }
 rendered=$(render_man "$stage/usr/share/man/man1/pegelblick.1.gz")
 for topic in NAME SYNOPSIS --help --verbose 16d0:0753 'tbStatus' 'Connection error!' 60-pegelblick.rules uaccess plugdev \
-  GDK_GL LD_LIBRARY_PATH 'EXIT STATUS' 'context menu' 'Ctrl+W, Ctrl+Q' 'Ctrl+C' 'Shift+F10'; do
+  GDK_GL LD_LIBRARY_PATH 'EXIT STATUS' 'context menu' 'Ctrl+W, Ctrl+Q' 'Ctrl+C' 'Shift+F10' \
+  '--view' 'Ctrl+H' 'Exportieren'; do
   grep -qF -- "$topic" <<<"$rendered" || fail "pegelblick(1) does not mention $topic"
 done
 rendered=$(render_man "$stage/usr/share/man/man1/pegelblick-logger.1.gz")
