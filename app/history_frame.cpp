@@ -236,6 +236,17 @@ void HistoryFrame::PointAt(system_clock::time_point time) {
     UpdateTexts();
 }
 
+void HistoryFrame::KeepInView(system_clock::time_point time) {
+    const TimeStretch shown = Visible();
+    const double span = duration<double>(shown.to - shown.from).count();
+    if (span <= 0 || (time >= shown.from && time < shown.to)) return;
+    // The view moves on with the cursor, which then stands a tenth of the
+    // span inside the edge it crossed.
+    const double beyond = duration<double>(time < shown.from ? time - shown.from : time - shown.to).count() / span;
+    m_view.pan(beyond + (beyond < 0 ? -0.1 : 0.1), DataStretch());
+    ViewChanged();
+}
+
 void HistoryFrame::MoveCursor(int direction) {
     if (m_store->empty()) return;
     const TimeStretch shown = Visible();
@@ -252,6 +263,7 @@ void HistoryFrame::MoveCursor(int direction) {
         const std::optional<HistoryPoint> next = m_store->nearest(from + direction * step);
         if (!next) return;
         if (direction < 0 ? next->time < from : next->time > from) {
+            KeepInView(next->time);
             PointAt(next->time);
             return;
         }

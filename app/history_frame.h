@@ -64,6 +64,8 @@ private:
     void OnLive(wxCommandEvent& event);
     // The reading nearest a moment, shown in the texts and marked in the plot.
     void PointAt(std::chrono::system_clock::time_point time);
+    // Moves the view so that it shows `time`.
+    void KeepInView(std::chrono::system_clock::time_point time);
     // The keyboard's cursor one reading back (-1) or on (+1).
     void MoveCursor(int direction);
     // After the view moved: redraw and new texts.

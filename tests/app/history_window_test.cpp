@@ -303,6 +303,29 @@ TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
     EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s"));
 }
 
+// The cursor keys take the view along when the cursor passes its edge.
+TEST_F(HistoryWindowTest, TheCursorTakesTheViewAlongPastItsEdge) {
+    keepRun(start_, 1200, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    for (int i = 0; i < 4; ++i) key('+');
+    ASSERT_EQ(history->Visible().from, start_ + seconds(110));
+    HistoryPlot* shownPlot = plot(history);
+    const wxRect area = shownPlot->PlotArea();
+    wxUIActionSimulator().MouseMove(shownPlot->ClientToScreen(wxPoint(area.x, area.y + area.height / 2)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return labelStarting(history, "Messpunkt") == "Messpunkt: 10:01:50.000, 1.056 V"; }, 3000))
+        << labelStarting(history, "Messpunkt");
+    key(',');
+    key(',');
+    EXPECT_EQ(labelStarting(history, "Messpunkt"), "Messpunkt: 10:01:49.800, 1.056 V");
+    const TimeStretch shown = history->Visible();
+    EXPECT_LE(shown.from, start_ + milliseconds(109800));
+    EXPECT_GT(shown.to, start_ + milliseconds(109800));
+    EXPECT_EQ(shown.length(), seconds(10));
+    EXPECT_FALSE(history->View().live()) << "moved back: held still";
+}
+
 // The reading under the pointer, and at the cursor that the keys , and .
 // move on from there, across a gap too.
 TEST_F(HistoryWindowTest, ThePointerAndTheCursorKeysShowTheNearestReading) {
