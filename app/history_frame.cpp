@@ -367,6 +367,12 @@ void HistoryFrame::ReadingEnded() {
     ViewChanged();
 }
 
+void HistoryFrame::ShowNotice(const wxString& text) {
+    if (m_work || m_messageText->GetLabel() == text) return;
+    m_messageText->SetLabel(text);
+    m_messageText->GetParent()->Layout();
+}
+
 void HistoryFrame::WorkEnded(const wxString& message) {
     m_progress->Hide();
     m_cancelButton->Hide();

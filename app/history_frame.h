@@ -36,7 +36,9 @@ public:
     void StartExport(const wxString& path, bool everything);
     // Reading a recording or writing a workbook.
     bool Busy() const { return m_work != nullptr; }
-    // What became of the last reading or export.
+    // A line under the plot, until the next reading or export says more.
+    void ShowNotice(const wxString& text);
+    // What became of the last reading or export, or the last notice.
     wxString Message() const { return m_messageText->GetLabel(); }
 
     // The store has new readings, or the unit changed: a live view follows,

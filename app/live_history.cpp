@@ -14,6 +14,13 @@ const wxString HISTORY_TITLE = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verla
 struct LiveHistory::Parts {
     std::shared_ptr<HistoryStore> store;
     wxWeakRef<HistoryFrame> window;  // cleared when the window is destroyed
+    long long refused = 0;           // ticks older than the newest kept: the clock went back
+
+    void tellRefused() {
+        if (window && refused > 0)
+            window->ShowNotice(wxString::FromUTF8("Uhr zur\xC3\xBC""ckgestellt: ") + wxString::Format("%lld", refused) +
+                               (refused == 1 ? " Takt" : " Takte") + " nicht im Verlauf");
+    }
 };
 
 LiveHistory::LiveHistory() : m_parts(std::make_unique<Parts>()) {}
@@ -27,8 +34,14 @@ bool LiveHistory::available() {
 
 void LiveHistory::keep(const Reading& reading) {
     if (!m_parts->store) m_parts->store = std::make_shared<HistoryStore>();
-    // A tick earlier than the last one (the clock set back) is refused by the store.
-    if (m_parts->store->append(reading) && m_parts->window) m_parts->window->StoreChanged();
+    // A tick earlier than the last one (the clock set back) is refused by
+    // the store until the clock has caught up; the window says how many.
+    if (!m_parts->store->append(reading)) {
+        ++m_parts->refused;
+        m_parts->tellRefused();
+        return;
+    }
+    if (m_parts->window) m_parts->window->StoreChanged();
 }
 
 void LiveHistory::show(wxFrame& owner, std::function<bool()> rawUnit) {
@@ -39,6 +52,7 @@ void LiveHistory::show(wxFrame& owner, std::function<bool()> rawUnit) {
     }
     if (!m_parts->store) m_parts->store = std::make_shared<HistoryStore>();
     m_parts->window = new HistoryFrame(&owner, HISTORY_TITLE, m_parts->store, std::move(rawUnit));
+    m_parts->tellRefused();
     m_parts->window->Show();
 }
 

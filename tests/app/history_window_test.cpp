@@ -303,6 +303,22 @@ TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
     EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s"));
 }
 
+// Ticks from a clock set back cannot join the history before the clock has
+// caught up; the window says how many were left out.
+TEST_F(HistoryWindowTest, TicksFromAClockSetBackAreCountedNotLost) {
+    const auto end = keepRun(start_, 50, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->Message(), "");
+    keepRun(start_ - minutes(1), 3, ReadingState::ok, 700);
+    EXPECT_EQ(history->Message().utf8_string(), "Uhr zur\xC3\xBC" "ckgestellt: 3 Takte nicht im Verlauf");
+    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 50");
+    // Once the clock is past the newest tick again, ticks are kept again.
+    keepRun(end, 10, ReadingState::ok, 700);
+    spin(200);
+    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 60");
+}
+
 // The cursor keys take the view along when the cursor passes its edge.
 TEST_F(HistoryWindowTest, TheCursorTakesTheViewAlongPastItsEdge) {
     keepRun(start_, 1200, ReadingState::ok, 300);
