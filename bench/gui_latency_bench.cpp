@@ -8,7 +8,10 @@
 // scheduled on a loaded machine. Prints the maximum, the 99th percentile and
 // the median of those waits over 100 ticks, and the mean time between ticks.
 // With --record FILE every tick is recorded into FILE meanwhile; with
-// --publish URL (the program's switch) every tick goes to a publisher.
+// --publish URL (the program's switch) every tick goes to a publisher. With
+// --view FILE a history window reads the recording FILE, five times over
+// while the window samples, and the waits are those from each opening of
+// the window to the end of its reading.
 // Needs a display (tools/run-benchmarks provides one) and the simulated board
 // on the library path.
 #include <glib.h>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "frame_in_reach.h"
+#include "history_frame.h"
 #include "publisher.h"
 #include "recording_file.h"
 
@@ -121,6 +125,48 @@ void report(const char* what, const Waits& waits) {
         percentile(waits.guiCpuMs, 1.0), percentile(waits.guiCpuMs, 0.99), waits.wallMs.size());
 }
 
+void append(Waits& all, const Waits& more) {
+    all.wallMs.insert(all.wallMs.end(), more.wallMs.begin(), more.wallMs.end());
+    all.guiCpuMs.insert(all.guiCpuMs.end(), more.guiCpuMs.begin(), more.guiCpuMs.end());
+}
+
+// Opens the recording's history window five times while the main window
+// samples; the waits count from each opening to the end of its reading.
+int viewWhileSampling(FrameInReach& frame, wxGUIEventLoop& loop, const char* file, clockid_t guiCpuClock) {
+    constexpr int OPENINGS = 5;
+    Waits eventWaits, paintWaits;
+    std::vector<double> readSeconds, openMs;
+    bool read = true;
+    for (int i = 0; i < OPENINGS; ++i) {
+        Probe eventProbe(G_PRIORITY_DEFAULT, guiCpuClock), paintProbe(PAINT_PRIORITY, guiCpuClock);
+        eventProbe.start();
+        paintProbe.start();
+        const auto opened = Clock::now();
+        HistoryFrame* history = HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(file));
+        history->Show();
+        openMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - opened).count());
+        while (history->Busy()) loop.DispatchTimeout(10);
+        readSeconds.push_back(std::chrono::duration<double>(Clock::now() - opened).count());
+        append(eventWaits, eventProbe.stop());
+        append(paintWaits, paintProbe.stop());
+        read = read && history->Message().empty();
+        if (!history->Message().empty()) std::printf("  the window says: %s\n", history->Message().utf8_str().data());
+        history->Destroy();
+        for (int j = 0; j < 50; ++j) loop.DispatchTimeout(10);
+    }
+    std::printf("waits of the GUI thread's callbacks while a history window reads %s, %d times, while sampling:\n",
+                file, OPENINGS);
+    std::printf("  the window made and shown in %.1f ms (median); reading done after %.2f s (median)\n",
+                percentile(openMs, 0.5), percentile(readSeconds, 0.5));
+    report("input/timer priority:", eventWaits);
+    report("repaint priority:", paintWaits);
+    frame.m_timer->Stop();
+    frame.Destroy();
+    wxTheApp->ProcessIdle();
+    wxEntryCleanup();
+    return read ? 0 : 1;
+}
+
 class BenchApp : public wxApp {
 public:
     bool OnInit() override { return true; }
@@ -137,6 +183,7 @@ int main(int argc, char** argv) {
     auto* frame = new FrameInReach;
     const char* recordInto = argc == 3 && std::string(argv[1]) == "--record" ? argv[2] : nullptr;
     const char* publishTo = argc == 3 && std::string(argv[1]) == "--publish" ? argv[2] : nullptr;
+    const char* viewFile = argc == 3 && std::string(argv[1]) == "--view" ? argv[2] : nullptr;
     if (recordInto) {
         RecordingFile file;
         if (const std::string failure = file.open(recordInto); !failure.empty()) {
@@ -179,6 +226,7 @@ int main(int argc, char** argv) {
 
     clockid_t guiCpuClock{};
     pthread_getcpuclockid(pthread_self(), &guiCpuClock);
+    if (viewFile) return viewWhileSampling(*frame, loop, viewFile, guiCpuClock);
     Probe eventProbe(G_PRIORITY_DEFAULT, guiCpuClock), paintProbe(PAINT_PRIORITY, guiCpuClock);
     eventProbe.start();
     paintProbe.start();
