@@ -184,4 +184,27 @@ TEST_F(RecordingWindowsTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) 
     for (const std::string& end : csv.lineEnds) EXPECT_EQ(end, "\r\n");
 }
 
+// A recording's history alone, as `--view` shows it; a file that is not a
+// recording ends the program at once.
+TEST_F(RecordingWindowsTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefusesAForeignFile) {
+    const std::string fixtures = HISTORY_FIXTURES;
+    {
+        Program program(folder, "--view \"" + fixtures + "/mixed_states.csv\"");
+        ASSERT_TRUE(program.started());
+        EXPECT_TRUE(pollUntil([&] { return program.title() == L"Pegelblick \u2013 Verlauf: mixed_states.csv"; }))
+            << program.errors();
+        EXPECT_EQ(program.close(), 0);
+        EXPECT_EQ(program.errors(), "");
+    }
+    {
+        Program program(folder, "--view=\"" + fixtures + "/foreign.csv\"");
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_EQ(program.errors(), "pegelblick: " + fixtures +
+                                        "/foreign.csv: not a recording of this program: its first line is not "
+                                        "\"time,raw,volts,state\"\n");
+        EXPECT_EQ(program.window(), nullptr);
+    }
+}
+
 }  // namespace

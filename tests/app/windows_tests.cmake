@@ -22,6 +22,19 @@ target_sources(window_tests PRIVATE $<TARGET_OBJECTS:pegelblick_resources> displ
 foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest DisplayScaleChangeTest MsaaTest)
   pegelblick_add_wine_window_test(window_tests.${group} $<TARGET_FILE:window_tests> --gtest_filter=${group}.*)
 endforeach()
+# The history window at 100 % and at 200 %, with the recordings' fixtures in
+# Berlin's time, which wine takes as the system's time zone.
+if(TARGET pegelblick_history)
+  target_sources(window_tests PRIVATE history_windows_test.cpp ${PROJECT_SOURCE_DIR}/tests/history/system_time_zone_msw.cpp)
+  target_compile_definitions(window_tests PRIVATE HISTORY_FIXTURES="Z:${PROJECT_SOURCE_DIR}/tests/history/fixtures")
+  foreach(dpi 96 192)
+    add_test(NAME window_tests.HistoryWindowsTest.At${dpi}Dpi
+      COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run-at-dpi ${dpi} $<TARGET_FILE:window_tests>
+              --gtest_filter=HistoryWindowsTest.*)
+    set_tests_properties(window_tests.HistoryWindowsTest.At${dpi}Dpi PROPERTIES FIXTURES_REQUIRED wine_display
+      RESOURCE_LOCK wine_display TIMEOUT 300 LABELS wine ENVIRONMENT "TZ=Europe/Berlin")
+  endforeach()
+endif()
 # The keyboard once more on a display scaled to 150 %.
 add_test(NAME window_tests.KeyboardTest.At144Dpi
   COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run-at-dpi 144 $<TARGET_FILE:window_tests> --gtest_filter=KeyboardTest.*)
@@ -39,6 +52,7 @@ pegelblick_add_wine_window_test(program_window_tests $<TARGET_FILE:program_windo
 # Recording with the unchanged program, from the same folder.
 add_executable(recording_windows_tests recording_windows_test.cpp)
 target_link_libraries(recording_windows_tests PRIVATE pegelblick_test_support)
+target_compile_definitions(recording_windows_tests PRIVATE HISTORY_FIXTURES="Z:${PROJECT_SOURCE_DIR}/tests/history/fixtures")
 set_target_properties(recording_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROGRAM_UNDER_TEST_DIR})
 pegelblick_add_wine_window_test(recording_windows_tests $<TARGET_FILE:recording_windows_tests>)
 

@@ -1,0 +1,130 @@
+// The history window under Windows (wine), at the display scale the test
+// runs at (100 % and 200 %): this run's history opened from the main window's
+// menu command, its statistics and its trace read back from the screen, and
+// a recording's window with its texts; nothing clipped at either scale.
+#include <wx/datetime.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "history_frame.h"
+#include "history_plot.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace std::chrono;
+
+template <typename T>
+void collect(wxWindow* window, std::vector<T*>& found) {
+    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
+    for (wxWindow* child : window->GetChildren()) collect(child, found);
+}
+
+bool isTrace(const wxImage& image, int x, int y) {
+    return image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90;
+}
+
+class HistoryWindowsTest : public WindowTest {
+protected:
+    void TearDown() override {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* history = dynamic_cast<HistoryFrame*>(window)) history->Destroy();
+        WindowTest::TearDown();
+    }
+
+    HistoryFrame* shown(HistoryFrame* history) {
+        if (!history) return nullptr;
+        history->Raise();
+        waitUntil([&] { return history->IsShownOnScreen() && !history->Busy(); });
+        spin(500);
+        return history;
+    }
+
+    HistoryFrame* openFromTheMenu() {
+        wxCommandEvent chosen(wxEVT_MENU, ID_HISTORY);
+        frame->ProcessWindowEvent(chosen);
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* history = dynamic_cast<HistoryFrame*>(window)) return shown(history);
+        return nullptr;
+    }
+
+    static std::string labelStarting(HistoryFrame* history, const std::string& start) {
+        std::vector<wxStaticText*> texts;
+        collect(history, texts);
+        for (wxStaticText* text : texts)
+            if (text->GetLabel().utf8_string().rfind(start, 0) == 0) return text->GetLabel().utf8_string();
+        return "no label " + start;
+    }
+
+    // Every text and button as wide and high as its text needs, at any scale.
+    static void expectNothingClipped(HistoryFrame* history) {
+        std::vector<wxControl*> controls;
+        collect(history, controls);
+        for (wxControl* control : controls) {
+            if (!control->IsShown() || control->GetLabel().empty()) continue;
+            const wxSize needed = control->GetBestSize(), has = control->GetSize();
+            EXPECT_GE(has.x, needed.x) << control->GetLabel();
+            EXPECT_GE(has.y, needed.y) << control->GetLabel();
+        }
+    }
+
+    // Today at 10:00 local time.
+    const system_clock::time_point start_ = system_clock::time_point(
+        milliseconds((wxDateTime::Today() + wxTimeSpan::Hours(10)).GetValue().GetValue()));
+};
+
+TEST_F(HistoryWindowsTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) {
+    // 512 for 2 s, 1023 for 2 s, unplugged for 1 s, 0 for 2 s.
+    for (int i = 0; i < 70; ++i) {
+        const bool unplugged = i >= 40 && i < 50;
+        const int raw = i < 20 ? 512 : i < 40 ? 1023 : 0;
+        frame->KeepTick(Reading{start_ + i * milliseconds(100), unplugged ? ReadingState::noBoard : ReadingState::ok,
+                                unplugged ? 0 : raw});
+    }
+    HistoryFrame* history = openFromTheMenu();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->GetTitle(), wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf"));
+    EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 0.000 V um 10:00:05.000");
+    EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 3.600 V um 10:00:02.000");
+    EXPECT_EQ(labelStarting(history, "Mittelwert"), "Mittelwert: 1.801 V");
+    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 60");
+    EXPECT_EQ(labelStarting(history, "Fehlende"), "Fehlende Takte: 10");
+    // Sized in device-independent pixels: twice as large at 200 %.
+    EXPECT_GE(history->GetClientSize().x, history->FromDIP(800) - 1);
+    expectNothingClipped(history);
+
+    std::vector<HistoryPlot*> plots;
+    collect(history, plots);
+    ASSERT_EQ(plots.size(), 1u);
+    const wxRect area = plots.front()->PlotArea();
+    const wxImage image = screenOfClient(plots.front());
+    const auto column = [&](double second) { return area.x + int(second / 10.0 * area.width); };
+    const auto row = [&](int raw) { return int(std::lround(area.GetBottom() - raw * (area.height - 1) / 1023.0)); };
+    const auto hasTraceNear = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (isTrace(image, x, y + dy)) return true;
+        return false;
+    };
+    for (const auto& [from, to, raw] : {std::tuple{0.3, 1.7, 512}, {2.3, 3.7, 1023}, {5.3, 6.7, 0}})
+        for (int x = column(from); x <= column(to); x += 3)
+            EXPECT_TRUE(hasTraceNear(x, row(raw))) << "no trace at column " << x << " for " << raw;
+    for (int x = column(4.0) + 3; x <= column(5.0) - 3; ++x)
+        for (int y = area.y; y <= area.GetBottom(); ++y)
+            ASSERT_FALSE(isTrace(image, x, y)) << "trace in the gap at " << x << "," << y;
+}
+
+TEST_F(HistoryWindowsTest, ARecordingOpensInAWindowOfItsOwn) {
+    HistoryFrame* history =
+        shown(HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(HISTORY_FIXTURES "/bad_numbers.csv")));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->GetTitle(), wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf: bad_numbers.csv"));
+    EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 1.802 V um 10:30:00.000");
+    EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 3.600 V um 10:30:00.900");
+    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 3");
+    EXPECT_EQ(history->Message().utf8_string(), "7 Zeilen \xC3\xBC" "bersprungen");
+    expectNothingClipped(history);
+}
+
+}  // namespace
