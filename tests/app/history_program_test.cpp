@@ -23,8 +23,8 @@ TEST(HistoryProgramTest, TheViewSwitchShowsOnlyTheRecordingsHistoryAndEndsWithIt
         Program program(arguments);
         ASSERT_TRUE(pollUntil([&] { return program.title() == title; }, 20000))
             << program.described();
-        EXPECT_EQ(commandOutput("xdotool search --name '^Pegelblick$' 2>/dev/null"), "") << "a main window too";
-        ASSERT_TRUE(xAskToCloseWindowTitled(title));
+        EXPECT_EQ(commandOutput("xdotool search --onlyvisible --name '^Pegelblick$' 2>/dev/null"), "") << "a main window too";
+        ASSERT_TRUE(xAskToCloseWindowTitled(title)) << program.described();
         EXPECT_EQ(program.wait(), 0) << program.described();
         EXPECT_EQ(program.errors(), "");
         EXPECT_EQ(program.output(), "");

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <string>
+
 wxImage xScreenshot(const wxRect& area) {
     wxImage shot(area.GetSize());
     Display* display = XOpenDisplay(nullptr);
@@ -35,6 +37,30 @@ void forEachTopLevel(Display* display, Visit visit) {
     if (children) XFree(children);
 }
 
+// A top-level window's title as the toolkit sets it in UTF-8
+// (_NET_WM_NAME); WM_NAME holds it in the locale's encoding, which for a
+// title beyond Latin-1 (an en dash) depends on the test's locale.
+std::string windowTitle(Display* display, Window window) {
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == utf8 && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    if (title.empty()) {
+        char* fetched = nullptr;
+        if (XFetchName(display, window, &fetched) && fetched) title = fetched;
+        if (fetched) XFree(fetched);
+    }
+    return title;
+}
+
 }  // namespace
 
 std::vector<wxRect> xPopupWindows() {
@@ -57,13 +83,9 @@ bool xFocusWindowTitled(const std::string& title) {
     if (!display) return false;
     bool found = false;
     forEachTopLevel(display, [&](Window window, const XWindowAttributes& a) {
-        char* name = nullptr;
-        if (found || a.map_state != IsViewable || !XFetchName(display, window, &name)) return;
-        if (name && title == name) {
-            XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-            found = true;
-        }
-        XFree(name);
+        if (found || a.map_state != IsViewable || windowTitle(display, window) != title) return;
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        found = true;
     });
     XSync(display, False);
     XCloseDisplay(display);
@@ -77,20 +99,16 @@ bool xAskToCloseWindowTitled(const std::string& title) {
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     bool found = false;
     forEachTopLevel(display, [&](Window window, const XWindowAttributes& a) {
-        char* name = nullptr;
-        if (found || a.map_state != IsViewable || !XFetchName(display, window, &name)) return;
-        if (name && title == name) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(deleteWindow);
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display, window, False, NoEventMask, &event);
-            found = true;
-        }
-        XFree(name);
+        if (found || a.map_state != IsViewable || windowTitle(display, window) != title) return;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        found = true;
     });
     XSync(display, False);
     XCloseDisplay(display);
