@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "live_history.h"
 #include "main_frame.h"
 #include "publisher.h"
 #include "recording_file.h"
@@ -32,6 +33,7 @@ private:
     bool m_startSampling = false;
     bool m_unusableSwitch = false;
     std::optional<PublishSettings> m_publishSettings;  // with --publish only
+    std::optional<std::string> m_viewedRecording;       // with --view: its history instead of the window
     // Outlives the window: its clean end (the last messages, "offline") waits
     // for the broker after the window has gone, not while it is on screen.
     std::unique_ptr<Publisher> m_publisher;
@@ -53,15 +55,36 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
     parser.AddOption("", "publish-interval", "seconds between two published messages (at least 0.1; default 1)",
                      wxCMD_LINE_VAL_STRING);
     parser.AddSwitch("", "ha-discovery", "announce the sensor to Home Assistant");
+    parser.AddOption("", "view", "show the history of a recording (a CSV file the program wrote) instead of the window",
+                     wxCMD_LINE_VAL_STRING);
 }
 
 bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (!wxApp::OnCmdLineParsed(parser)) return false;
+    wxString value;
+    if (parser.Found("view", &value)) {
+        // Only a history window: switches of the main window make no sense
+        // with it. A file that is not a recording ends the program before
+        // any window is shown.
+        const std::string file = value.utf8_string();
+        std::string fault;
+        for (const char* other : {"record", "start", "publish", "publish-ca", "publish-interval", "ha-discovery"})
+            if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
+        if (fault.empty()) {
+            fault = recordingViewFault(file);
+            if (!fault.empty()) fault = (file.empty() ? std::string("--view") : file) + ": " + fault;
+        }
+        if (!fault.empty()) {
+            reportOnStandardError(fault);
+            m_unusableSwitch = true;
+        }
+        m_viewedRecording = file;
+        return true;
+    }
     m_startSampling = parser.Found("start");
     // Publishing switches are checked first: a fault ends the program before
     // a file is touched or the board looked for.
     PublishSwitches publish;
-    wxString value;
     if (parser.Found("publish", &value)) publish.url = value.utf8_string();
     if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();
     if (parser.Found("publish-interval", &value)) publish.interval = value.utf8_string();
@@ -98,6 +121,11 @@ bool MyApp::OnInit() {
     if (m_unusableSwitch) return true;  // OnRun ends the program without a window
     // After the command line, whose usage and errors stay as they are.
     useToolkitTranslations();
+    if (m_viewedRecording) {
+        // The program ends when this window closes, as with the main window.
+        showRecordingWindow(*m_viewedRecording);
+        return true;
+    }
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     if (m_publishSettings) {

@@ -16,9 +16,9 @@ wxPoint keyboardMenuPoint(const wxFrame& frame) {
 
 }  // namespace
 
-void bindShortcuts(wxFrame& frame, wxWindowID copyValue) {
+void bindShortcuts(wxFrame& frame, wxWindowID copyValue, wxWindowID history) {
     // The hook sees a key before the focused control does, whichever control that is.
-    frame.Bind(wxEVT_CHAR_HOOK, [&frame, copyValue](wxKeyEvent& event) {
+    frame.Bind(wxEVT_CHAR_HOOK, [&frame, copyValue, history](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
         const int modifiers = event.GetModifiers();
         if (modifiers == wxMOD_CONTROL && (key == 'W' || key == 'Q')) {
@@ -26,6 +26,9 @@ void bindShortcuts(wxFrame& frame, wxWindowID copyValue) {
         } else if (modifiers == wxMOD_CONTROL && key == 'C') {
             wxCommandEvent copy(wxEVT_MENU, copyValue);
             frame.ProcessWindowEvent(copy);
+        } else if (modifiers == wxMOD_CONTROL && key == 'H') {
+            wxCommandEvent open(wxEVT_MENU, history);
+            frame.ProcessWindowEvent(open);
         } else if (key == WXK_MENU || (key == WXK_F10 && modifiers == wxMOD_SHIFT)) {
             // At the focused control, inside the window, wherever the pointer is.
             wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, frame.GetId(), keyboardMenuPoint(frame));

@@ -15,10 +15,11 @@ void navigateAmongControls(wxFrame& frame);
 // The window's shortcuts, whichever control has the focus: Ctrl+W and Ctrl+Q
 // close the window the way its close button does (through its close event),
 // Ctrl+C sends the frame the menu command `copyValue` (the context menu's
-// item that copies the reading shown), and the menu key and Shift+F10 open
+// item that copies the reading shown), Ctrl+H sends `history` (the item that
+// opens the history window), and the menu key and Shift+F10 open
 // the context menu at the focused control (a right click opens it at the
 // pointer).
-void bindShortcuts(wxFrame& frame, wxWindowID copyValue);
+void bindShortcuts(wxFrame& frame, wxWindowID copyValue, wxWindowID history);
 
 // Hands the keyboard focus on to `next` after `pressed` disabled itself, so
 // that a keyboard user lands on the button that undoes the press (Start to

@@ -212,11 +212,12 @@ MyFrame::MyFrame(const wxString& title) {
     // Invisible until used: names for screen readers, keyboard shortcuts.
     exposeStatusBar(*m_statusBar);
     setAccessibleName(*m_valueText, VALUE_BOX_ACCESSIBLE_NAME);
-    bindShortcuts(*this, ID_COPY_VALUE);
+    bindShortcuts(*this, ID_COPY_VALUE, ID_HISTORY);
     navigateAmongControls(*this);
 
     InitChart();
     InitRecording();
+    InitHistory();
 #ifndef wxHAS_DPI_INDEPENDENT_PIXELS
     Bind(wxEVT_DPI_CHANGED, &MyFrame::OnDpiChanged, this);
 #endif

@@ -7,6 +7,7 @@
 #include "desktop_notification.h"
 #include "display_scale.h"
 #include "frame_base.h"
+#include "live_history.h"
 #include "publisher.h"
 #include "recording_file.h"
 #include "recording_row.h"
@@ -25,6 +26,7 @@ enum {
     ID_COPY_VALUE = 43,
     ID_LAST_RECORDING_FAILURE = 44,  // a line to read, never chosen
     ID_PUBLISHING_STATE = 45,        // the same
+    ID_HISTORY = 46,
 };
 
 class MyFrame : public MyFrameBase {
@@ -87,6 +89,10 @@ protected:
     void ReportRecordingFailure(const wxString& what, const std::string& path, const std::string& reason);
     bool ShowsReading() const;
 
+    // The history window of this run (history_command.cpp).
+    void InitHistory();
+    void OnHistory(wxCommandEvent& event);
+
     DisplayScale m_scale;  // of the display the window stands on
     wxSizerItem* m_topSpacer;
     wxSizerItem* m_chartBand;
@@ -106,6 +112,7 @@ protected:
     wxString m_recordingFolder;       // of the last recording in this run, empty before the first
     wxString m_lastRecordingFailure;  // shown in the context menu until the next recording starts
     DesktopNotifications m_notifications;
+    LiveHistory m_history;
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -18,6 +18,7 @@ namespace {
 const wxString MENU_RECORD = wxString::FromUTF8("Aufzeichnen\xE2\x80\xA6");
 const wxString MENU_END_RECORDING = "Aufzeichnung beenden";
 const wxString MENU_COPY_VALUE = "Wert kopieren";
+const wxString MENU_HISTORY = wxString::FromUTF8("Verlauf\xE2\x80\xA6");
 const wxString MENU_PUBLISHING_CONNECTED = "MQTT: verbunden mit ";
 const wxString MENU_PUBLISHING_DISCONNECTED = "MQTT: getrennt";
 const wxString TITLE_SEPARATOR = wxString::FromUTF8(" \xE2\x80\x93 ");
@@ -91,10 +92,13 @@ void MyFrame::ReportRecordingFailure(const wxString& what, const std::string& pa
     m_notifications.showError(what, file + ": " + why);
 }
 
-void MyFrame::BeginPublishing(Publisher* publisher) { m_publisher = publisher; }
+void MyFrame::BeginPublishing(Publisher* publisher) {
+    m_publisher = publisher;
+}
 
 void MyFrame::KeepTick(const Reading& reading) {
     RecordTick(reading);
+    m_history.keep(reading);
     if (m_publisher) m_publisher->hand(reading);
 }
 
@@ -113,6 +117,7 @@ void MyFrame::OnContextMenu(wxContextMenuEvent& event) {
     menu.Append(ID_RECORD, MENU_RECORD);
     menu.Append(ID_END_RECORDING, MENU_END_RECORDING)->Enable(m_recording.isOpen());
     menu.Append(ID_COPY_VALUE, MENU_COPY_VALUE)->Enable(ShowsReading());
+    if (LiveHistory::available()) menu.Append(ID_HISTORY, MENU_HISTORY);
     if (!m_lastRecordingFailure.empty()) {
         menu.AppendSeparator();
         menu.Append(ID_LAST_RECORDING_FAILURE, m_lastRecordingFailure)->Enable(false);

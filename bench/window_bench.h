@@ -13,9 +13,10 @@
 // The main window with its timer stopped: the benchmark drives it.
 inline FrameInReach* benchFrame = nullptr;
 
-// Starts the toolkit, shows the window, waits for its first paint, runs the
-// registered benchmarks and tears everything down again.
-inline int runWindowBenchmarks(int argc, char** argv) {
+// Starts the toolkit, shows the window, waits for its first paint, runs
+// `prepare` if given, then the registered benchmarks, and tears everything
+// down again.
+inline int runWindowBenchmarks(int argc, char** argv, void (*prepare)() = nullptr) {
     class BenchApp : public wxApp {
     public:
         bool OnInit() override { return true; }
@@ -36,6 +37,7 @@ inline int runWindowBenchmarks(int argc, char** argv) {
         wxEventLoopActivator activate(&loop);
         for (int i = 0; i < 500 && benchFrame->paints == 0; ++i) loop.DispatchTimeout(10);
     }
+    if (prepare) prepare();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -135,6 +135,20 @@ HistoryStore::~HistoryStore() = default;
 HistoryStore::HistoryStore(HistoryStore&&) noexcept = default;
 HistoryStore& HistoryStore::operator=(HistoryStore&&) noexcept = default;
 
+HistoryStore::HistoryStore(const HistoryStore& other)
+    : periodMs_(other.periodMs_),
+      retention_(other.retention_),
+      baseMs_(other.baseMs_),
+      lastMs_(other.lastMs_),
+      any_(other.any_),
+      tickBegin_(other.tickBegin_),
+      tickEnd_(other.tickEnd_),
+      firstChunk_(other.firstChunk_),
+      seconds_(other.seconds_),
+      minutes_(other.minutes_) {
+    for (const auto& chunk : other.chunks_) chunks_.push_back(std::make_unique<Chunk>(*chunk));
+}
+
 bool HistoryStore::empty() const {
     return !any_;
 }

@@ -93,7 +93,41 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+RecordingReadResult notARecordingResult() {
+    RecordingReadResult result;
+    result.status = RecordingReadResult::Status::notARecording;
+    result.reason = std::string("not a recording of this program: its first line is not \"") + RECORDING_HEADER + "\"";
+    return result;
+}
+
 }  // namespace
+
+RecordingReadResult checkRecordingHeader(const std::string& path) {
+    RecordingReadResult result;
+    std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
+    if (!file) {
+        result.status = RecordingReadResult::Status::unreadable;
+        result.reason = std::strerror(errno);
+        return result;
+    }
+    // The header and its line end; anything longer is not the header.
+    const std::string_view header(RECORDING_HEADER);
+    char start[64];
+    static_assert(sizeof start > sizeof "time,raw,volts,state\r\n");
+    const size_t got = std::fread(start, 1, sizeof start, file.get());
+    if (got == 0 && std::ferror(file.get())) {
+        result.status = RecordingReadResult::Status::unreadable;
+        result.reason = std::strerror(errno != 0 ? errno : EIO);
+        return result;
+    }
+    std::string_view line(start, got);
+    const size_t end = line.find('\n');
+    if (end == std::string_view::npos && got == sizeof start) return notARecordingResult();
+    line = line.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line != header) return notARecordingResult();
+    return result;
+}
 
 bool parseRecordingRow(std::string_view row, Reading& reading) {
     std::string_view fields[4];
@@ -146,10 +180,7 @@ RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
         return true;
     };
     auto notARecording = [&] {
-        result.status = RecordingReadResult::Status::notARecording;
-        result.reason =
-            std::string("not a recording of this program: its first line is not \"") + RECORDING_HEADER + "\"";
-        result.rows = result.skipped = 0;
+        result = notARecordingResult();
         return result;
     };
     for (;;) {

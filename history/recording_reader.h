@@ -31,6 +31,11 @@ struct RecordingReadResult {
 // on a row without a reading, or an unknown state.
 bool parseRecordingRow(std::string_view row, Reading& reading);
 
+// Whether `path` begins with a recording's header: `read` (and no rows),
+// `notARecording` or `unreadable`. Reads only the first line, so that it
+// may run where waiting is not allowed.
+RecordingReadResult checkRecordingHeader(const std::string& path);
+
 // Reads `path` (UTF-8) into `store`, rows with \n or \r\n line ends.
 // `progress` gets the fraction of the file read, now and then; `cancel`,
 // when it becomes true, stops the reading within a few milliseconds.

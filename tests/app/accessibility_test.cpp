@@ -259,4 +259,38 @@ TEST_F(AccessibilityTest, OtherKeysLeaveTheWindowOpen) {
     EXPECT_TRUE(button("Start").has(ATSPI_STATE_ENABLED));
 }
 
+// The history window's statistics are labels a screen reader reads, brought
+// up to date as readings come in, and "Live" is a button it can press.
+TEST_F(AccessibilityTest, TheHistoryWindowsStatisticsAndLiveAreReadable) {
+    clickStart();
+    key("ctrl+h");
+    const std::string title = "Pegelblick \xE2\x80\x93 Verlauf";
+    Accessible history;
+    ASSERT_TRUE(pumpUntil([&] {
+        return bool(history = applicationOf(program->pid()).findRole(ATSPI_ROLE_FRAME, title));
+    })) << "no history window on the accessibility bus";
+    const auto label = [&](const std::string& start) {
+        return history.find(
+            [&](const Accessible& a) { return a.role() == ATSPI_ROLE_LABEL && a.name().rfind(start, 0) == 0; });
+    };
+    // The board gives 512 throughout.
+    for (const char* text : {"Minimum: 1.802 V um ", "Maximum: 1.802 V um ", "Mittelwert: 1.802 V", "Messwerte: "})
+        EXPECT_TRUE(pumpUntil([&] { return bool(label(text)); }, 10000)) << "no label " << text;
+    EXPECT_TRUE(label("Fehlende Takte: 0"));
+
+    board->unplug();
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            Accessible missing = label("Fehlende Takte: ");
+            return missing && missing.name() != "Fehlende Takte: 0";
+        },
+        10000))
+        << "the unplugged board's ticks were never counted";
+
+    Accessible live = history.findRole(ATSPI_ROLE_PUSH_BUTTON, "Live");
+    ASSERT_TRUE(live) << "no button Live";
+    EXPECT_TRUE(live.has(ATSPI_STATE_ENABLED));
+    EXPECT_TRUE(live.has(ATSPI_STATE_FOCUSABLE));
+}
+
 }  // namespace

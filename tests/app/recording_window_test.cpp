@@ -23,6 +23,7 @@ namespace {
 
 const wxString RECORDING_TITLE_PREFIX = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Aufzeichnung: ");
 const wxString MENU_RECORD = wxString::FromUTF8("Aufzeichnen\xE2\x80\xA6");
+const wxString MENU_HISTORY = wxString::FromUTF8("Verlauf\xE2\x80\xA6");
 
 // Milliseconds since midnight of a row's "YYYY-MM-DDTHH:MM:SS.mmm+hh:mm" time.
 long millisecondsOfDay(const std::string& time) {
@@ -174,12 +175,12 @@ TEST_F(RecordingWindowTest, AFailedWriteEndsTheRecordingButNotTheSampling) {
         wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
     };
     Shown shown = throughContextMenu(openByKeyboard, {WXK_ESCAPE});
-    ASSERT_EQ(shown.items.size(), 5u);
-    EXPECT_EQ(shown.items[3].first, "") << "a separator before it";
-    EXPECT_EQ(shown.items[4], std::make_pair(wxString("Aufzeichnung beendet: messung.csv: File too large"), false));
+    ASSERT_EQ(shown.items.size(), 6u);
+    EXPECT_EQ(shown.items[4].first, "") << "a separator before it";
+    EXPECT_EQ(shown.items[5], std::make_pair(wxString("Aufzeichnung beendet: messung.csv: File too large"), false));
     beginRecording();
     shown = throughContextMenu(openByKeyboard, {WXK_ESCAPE});
-    EXPECT_EQ(shown.items.size(), 3u) << "gone once a recording starts again";
+    EXPECT_EQ(shown.items.size(), 4u) << "gone once a recording starts again";
 }
 
 TEST_F(RecordingWindowTest, TheTitleNamesTheFileWhileARecordingIsOpen) {
@@ -195,7 +196,7 @@ TEST_F(RecordingWindowTest, TheTitleNamesTheFileWhileARecordingIsOpen) {
     EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsThreeItems) {
+TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsFourItems) {
     const auto rightClickOn = [&](wxWindow* window) {
         return [&, window] {
             wxUIActionSimulator mouse;
@@ -244,8 +245,10 @@ TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsThreeIte
         for (const Way& way : ways) {
             const Shown shown = throughContextMenu(way.open, {WXK_ESCAPE});
             EXPECT_EQ(shown.opened, 1) << way.name;
-            const std::vector<std::pair<wxString, bool>> expected = {
-                {MENU_RECORD, true}, {"Aufzeichnung beenden", state.recording}, {"Wert kopieren", state.reading}};
+            const std::vector<std::pair<wxString, bool>> expected = {{MENU_RECORD, true},
+                                                                     {"Aufzeichnung beenden", state.recording},
+                                                                     {"Wert kopieren", state.reading},
+                                                                     {MENU_HISTORY, true}};
             EXPECT_EQ(shown.items, expected) << way.name << ", " << state.name;
         }
     }
@@ -342,7 +345,7 @@ TEST_F(RecordingWindowTest, CopyingPutsTheReadingWithoutItsBlanksOnTheClipboard)
             wxUIActionSimulator().Char(WXK_MENU);
         },
         {WXK_ESCAPE});
-    ASSERT_EQ(notFound.items.size(), 3u);
+    ASSERT_EQ(notFound.items.size(), 4u);
     EXPECT_EQ(notFound.items[2], std::make_pair(wxString("Wert kopieren"), false));
 
     sim.setPlugged(board, 1);
@@ -355,13 +358,13 @@ TEST_F(RecordingWindowTest, CopyingPutsTheReadingWithoutItsBlanksOnTheClipboard)
     frame->m_rawRadio->SetValue(true);
     start();
     sample(512);
-    // "Wert kopieren" is the last item: up from the menu's end.
+    // "Wert kopieren" comes before the last item, "Verlauf…": up from the menu's end.
     throughContextMenu(
         [&] {
             frame->m_stopButton->SetFocus();
             wxUIActionSimulator().Char(WXK_MENU);
         },
-        {WXK_UP, WXK_RETURN});
+        {WXK_UP, WXK_UP, WXK_RETURN});
     EXPECT_TRUE(waitUntil([&] { return clipboardText() == "512"; }, 5000)) << clipboardText();
 }
 

@@ -14,7 +14,9 @@ public:
         });
     }
 
+    using MyFrame::KeepTick;
     using MyFrame::m_bitmap;
+    using MyFrame::m_history;
     using MyFrame::m_rawRadio;
     using MyFrame::m_scale;
     using MyFrame::m_startButton;

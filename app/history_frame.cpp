@@ -1,0 +1,394 @@
+#include "history_frame.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+
+#include "background_work.h"
+#include "history_plot.h"
+#include "history_texts.h"
+#include "recording_reader.h"
+#include "xlsx_export.h"
+
+using namespace std::chrono;
+
+namespace {
+
+const wxSize DEFAULT_SIZE(800, 520);
+const wxSize SMALLEST_SIZE(420, 360);
+constexpr int BORDER = 6;
+
+// Each key press zooms by this factor, and pans by this part of the span.
+constexpr double ZOOM_STEP = 2.0;
+constexpr double PAN_STEP = 0.25;
+
+constexpr int PROGRESS_STEPS = 1000;
+// How often the progress bar is brought up to date and the end looked for.
+constexpr int WORK_POLL_MS = 50;
+
+// Sets a label only when its text changes, so that a screen reader hears of
+// real changes only, not of every tick.
+bool showText(wxStaticText& label, const wxString& text) {
+    if (label.GetLabel() == text) return false;
+    label.SetLabel(text);
+    return true;
+}
+
+}  // namespace
+
+HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const HistoryStore> store,
+                           std::function<bool()> rawUnit)
+    : wxFrame(parent, wxID_ANY, title), m_store(std::move(store)), m_rawUnit(std::move(rawUnit)) {
+    BuildWindow();
+}
+
+HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<HistoryStore> fileStore)
+    : wxFrame(parent, wxID_ANY, title), m_store(fileStore), m_fileStore(fileStore), m_rawUnit([] { return false; }) {
+    BuildWindow();
+    // A recording has no "now" to follow.
+    m_liveButton->Hide();
+}
+
+// Waits for a reading or export, asked to stop first: it stops within
+// milliseconds, and an unfinished workbook is removed.
+HistoryFrame::~HistoryFrame() = default;
+
+HistoryFrame* HistoryFrame::OpenRecording(wxWindow* parent, const wxString& path) {
+    const wxString title = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf: ") + wxFileName(path).GetFullName();
+    auto* frame = new HistoryFrame(parent, title, std::make_shared<HistoryStore>());
+    frame->StartReading(path);
+    return frame;
+}
+
+void HistoryFrame::BuildWindow() {
+    // On a panel, so that Tab moves among the controls on every port.
+    auto* panel = new wxPanel(this);
+    m_plot = new HistoryPlot(
+        panel, *m_store, [this] { return Visible(); }, [this] { return m_rawUnit(); });
+    m_liveButton = new wxButton(panel, wxID_ANY, "Live");
+    m_fitBox = new wxCheckBox(panel, wxID_ANY, "Y anpassen");
+    m_spanText = new wxStaticText(panel, wxID_ANY, "");
+    m_minimumText = new wxStaticText(panel, wxID_ANY, "");
+    m_maximumText = new wxStaticText(panel, wxID_ANY, "");
+    m_meanText = new wxStaticText(panel, wxID_ANY, "");
+    m_readingsText = new wxStaticText(panel, wxID_ANY, "");
+    m_missingText = new wxStaticText(panel, wxID_ANY, "");
+    m_pointText = new wxStaticText(panel, wxID_ANY, "");
+    m_openButton = new wxButton(panel, wxID_ANY, wxString::FromUTF8("\xC3\x96""ffnen\xE2\x80\xA6"));
+    m_exportButton = new wxButton(panel, wxID_ANY, wxString::FromUTF8("Exportieren\xE2\x80\xA6"));
+    m_progress = new wxGauge(panel, wxID_ANY, PROGRESS_STEPS);
+    m_cancelButton = new wxButton(panel, wxID_ANY, "Abbrechen");
+    m_messageText = new wxStaticText(panel, wxID_ANY, "");
+
+    const int border = FromDIP(BORDER);
+    auto* controls = new wxBoxSizer(wxHORIZONTAL);
+    controls->Add(m_liveButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
+    controls->Add(m_fitBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
+    controls->Add(m_spanText, 1, wxALIGN_CENTER_VERTICAL);
+
+    auto* statistics = new wxFlexGridSizer(3, border, 4 * border);
+    for (wxStaticText* text : {m_minimumText, m_maximumText, m_meanText, m_readingsText, m_missingText})
+        statistics->Add(text, 0, wxALIGN_CENTER_VERTICAL);
+
+    auto* files = new wxBoxSizer(wxHORIZONTAL);
+    files->Add(m_openButton, 0, wxALIGN_CENTER_VERTICAL);
+    files->Add(m_exportButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
+    files->Add(m_progress, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
+    files->Add(m_cancelButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
+    files->Add(m_messageText, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
+    m_progress->Hide();
+    m_cancelButton->Hide();
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(m_plot, 1, wxEXPAND | wxALL, border);
+    column->Add(controls, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
+    column->Add(statistics, 0, wxEXPAND | wxALL, border);
+    column->Add(m_pointText, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
+    column->Add(files, 0, wxEXPAND | wxALL, border);
+    panel->SetSizer(column);
+
+    SetMinClientSize(FromDIP(SMALLEST_SIZE));
+    SetClientSize(FromDIP(DEFAULT_SIZE));
+
+    m_liveButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnLive, this);
+    m_fitBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_plot->SetFitted(event.IsChecked()); });
+    m_openButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnOpen, this);
+    m_exportButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnExport, this);
+    m_cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_work) m_work->cancel();
+    });
+    m_workTimer.Bind(wxEVT_TIMER, &HistoryFrame::OnWorkTimer, this);
+    m_plot->SetMouseActions({
+        [this](double factor, double anchor) {
+            m_view.zoomAround(factor, anchor, DataStretch());
+            ViewChanged();
+        },
+        [this](double fraction) {
+            m_view.pan(fraction, DataStretch());
+            ViewChanged();
+        },
+        [this](system_clock::time_point time) { PointAt(time); },
+    });
+    Bind(wxEVT_CHAR_HOOK, &HistoryFrame::OnKey, this);
+    UpdateTexts();
+    m_plot->SetFocus();
+}
+
+TimeStretch HistoryFrame::DataStretch() const {
+    const auto first = m_store->firstTime(), last = m_store->lastTime();
+    if (!first || !last) {
+        const auto now = time_point_cast<milliseconds>(system_clock::now());
+        return {now, now};
+    }
+    // The newest tick stands for its whole period.
+    return {*first, *last + m_store->samplingPeriod()};
+}
+
+TimeStretch HistoryFrame::Visible() const {
+    return m_view.visible(DataStretch());
+}
+
+void HistoryFrame::StoreChanged() {
+    if (m_view.live()) ViewChanged();
+}
+
+void HistoryFrame::UnitChanged() {
+    ViewChanged();
+}
+
+void HistoryFrame::ViewChanged() {
+    m_plot->Refresh();
+    UpdateTexts();
+}
+
+void HistoryFrame::UpdateTexts() {
+    const TimeStretch shown = Visible();
+    const bool rawUnit = m_rawUnit();
+    const HistoryStatisticsTexts texts = statisticsTexts(m_store->statistics(shown.from, shown.to), shown, rawUnit);
+    bool changed = showText(*m_spanText, spanText(shown));
+    changed |= showText(*m_minimumText, texts.minimum);
+    changed |= showText(*m_maximumText, texts.maximum);
+    changed |= showText(*m_meanText, texts.mean);
+    changed |= showText(*m_readingsText, texts.readings);
+    changed |= showText(*m_missingText, texts.missing);
+    changed |= showText(*m_pointText, pointText(m_point, rawUnit, crossesMidnight(shown)));
+    if (changed) m_spanText->GetParent()->Layout();
+}
+
+void HistoryFrame::OnKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (event.GetModifiers() & ~wxMOD_SHIFT) {
+        event.Skip();
+        return;
+    }
+    const TimeStretch data = DataStretch();
+    switch (key) {
+        case '+':
+        case '=':  // where + needs Shift
+        case WXK_ADD:
+        case WXK_NUMPAD_ADD:
+            m_view.zoom(1 / ZOOM_STEP, data);
+            break;
+        case '-':
+        case WXK_SUBTRACT:
+        case WXK_NUMPAD_SUBTRACT:
+            m_view.zoom(ZOOM_STEP, data);
+            break;
+        case WXK_LEFT:
+        case WXK_NUMPAD_LEFT:
+            m_view.pan(-PAN_STEP, data);
+            break;
+        case WXK_RIGHT:
+        case WXK_NUMPAD_RIGHT:
+            m_view.pan(PAN_STEP, data);
+            break;
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME:
+            m_view.showAll();
+            break;
+        case WXK_END:
+        case WXK_NUMPAD_END:
+            m_view.follow(data);
+            break;
+        case ',':
+            MoveCursor(-1);
+            return;
+        case '.':
+            MoveCursor(+1);
+            return;
+        default:
+            event.Skip();
+            return;
+    }
+    ViewChanged();
+}
+
+void HistoryFrame::OnLive(wxCommandEvent&) {
+    m_view.follow(DataStretch());
+    ViewChanged();
+}
+
+void HistoryFrame::PointAt(system_clock::time_point time) {
+    m_point = m_store->nearest(time);
+    m_plot->SetMark(m_point ? std::optional(m_point->time) : std::nullopt);
+    UpdateTexts();
+}
+
+void HistoryFrame::MoveCursor(int direction) {
+    if (m_store->empty()) return;
+    const TimeStretch shown = Visible();
+    // The first press starts at the newest reading shown.
+    if (!m_point || m_point->time < shown.from || m_point->time >= shown.to) {
+        PointAt(shown.to - milliseconds(1));
+        return;
+    }
+    // The next reading in that direction: further steps where sampling had
+    // stopped, doubling, so that a long gap is crossed in a few looks.
+    const system_clock::time_point from = m_point->time;
+    milliseconds step = std::max(m_point->span, m_store->samplingPeriod());
+    for (int look = 0; look < 64; ++look, step *= 2) {
+        const std::optional<HistoryPoint> next = m_store->nearest(from + direction * step);
+        if (!next) return;
+        if (direction < 0 ? next->time < from : next->time > from) {
+            PointAt(next->time);
+            return;
+        }
+        if (direction < 0 ? from + direction * step < *m_store->firstTime()
+                          : from + direction * step > *m_store->lastTime())
+            return;
+    }
+}
+
+struct HistoryFrame::RecordingRead {
+    HistoryStore store;
+    RecordingReadResult result;
+    wxString name;
+};
+
+void HistoryFrame::StartReading(const wxString& path) {
+    auto reading = std::make_shared<RecordingRead>();
+    reading->name = wxFileName(path).GetFullName();
+    m_reading = reading;
+    m_work = std::make_unique<BackgroundWork>(
+        [reading, file = path.utf8_string()](const auto& progress, const std::atomic<bool>& cancel) {
+            reading->result = readRecording(file, reading->store, progress, &cancel);
+        });
+    ShowWork(wxString::FromUTF8("Lese ") + reading->name + wxString::FromUTF8(" \xE2\x80\xA6"));
+}
+
+void HistoryFrame::StartExport(const wxString& path, bool everything) {
+    if (m_work) return;
+    // A recording's store no longer changes; this run's goes on taking
+    // ticks, so the export works on a copy of it.
+    std::shared_ptr<const HistoryStore> store = m_fileStore ? m_store : std::make_shared<HistoryStore>(*m_store);
+    const TimeStretch shown = Visible();
+    auto failure = std::make_shared<std::string>();
+    m_exportFailure = failure;
+    m_exportName = wxFileName(path).GetFullName();
+    m_work = std::make_unique<BackgroundWork>(
+        [store, failure, everything, shown, file = path.utf8_string()](const auto& progress,
+                                                                        const std::atomic<bool>& cancel) {
+            XlsxExportOptions options;
+            options.progress = progress;
+            options.cancel = &cancel;
+            *failure = everything ? exportXlsx(*store, file, options)
+                                  : exportXlsx(*store, file, shown.from, shown.to, options);
+        });
+    ShowWork(wxString::FromUTF8("Exportiere nach ") + m_exportName + wxString::FromUTF8(" \xE2\x80\xA6"));
+}
+
+void HistoryFrame::ShowWork(const wxString& what) {
+    m_progress->SetValue(0);
+    m_progress->Show();
+    m_cancelButton->Show();
+    m_exportButton->Disable();
+    m_messageText->SetLabel(what);
+    m_messageText->GetParent()->Layout();
+    m_workTimer.Start(WORK_POLL_MS);
+}
+
+void HistoryFrame::OnWorkTimer(wxTimerEvent&) {
+    if (!m_work->finished()) {
+        m_progress->SetValue(static_cast<int>(m_work->progress() * PROGRESS_STEPS));
+        return;
+    }
+    m_workTimer.Stop();
+    const bool cancelled = m_work->cancelled();
+    m_work.reset();  // the thread has ended: joined at once
+    if (m_reading) {
+        ReadingEnded();
+    } else {
+        const std::string failure = *m_exportFailure;
+        m_exportFailure.reset();
+        if (cancelled)
+            WorkEnded("Export abgebrochen");
+        else if (failure.empty())
+            WorkEnded("Exportiert: " + m_exportName);
+        else
+            WorkEnded("Export fehlgeschlagen: " + m_exportName + ": " + wxString::FromUTF8(failure));
+    }
+}
+
+void HistoryFrame::ReadingEnded() {
+    const std::shared_ptr<RecordingRead> reading = std::move(m_reading);
+    const RecordingReadResult& result = reading->result;
+    wxString message;
+    switch (result.status) {
+        case RecordingReadResult::Status::read:
+        case RecordingReadResult::Status::cancelled:
+            *m_fileStore = std::move(reading->store);
+            m_view.showAll();
+            message = readingEndText(result.status == RecordingReadResult::Status::cancelled, result.rows,
+                                     result.skipped);
+            break;
+        case RecordingReadResult::Status::notARecording:
+            message = reading->name + " ist keine Aufzeichnung von Pegelblick.";
+            break;
+        case RecordingReadResult::Status::unreadable:
+            message = reading->name + " kann nicht gelesen werden: " + wxString::FromUTF8(result.reason);
+            break;
+    }
+    WorkEnded(message);
+    ViewChanged();
+}
+
+void HistoryFrame::WorkEnded(const wxString& message) {
+    m_progress->Hide();
+    m_cancelButton->Hide();
+    m_exportButton->Enable();
+    m_messageText->SetLabel(message);
+    m_messageText->GetParent()->Layout();
+}
+
+void HistoryFrame::OnOpen(wxCommandEvent&) {
+    wxFileDialog dialog(this, wxString::FromUTF8("Aufzeichnung \xC3\xB6""ffnen"), "", "",
+                        "Aufzeichnungen (*.csv)|*.csv|Alle Dateien|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return;
+    // Beside this window: with the main window it belongs to, or on its own.
+    HistoryFrame::OpenRecording(GetParent(), dialog.GetPath())->Show();
+}
+
+void HistoryFrame::OnExport(wxCommandEvent&) {
+    enum { EXPORT_SHOWN = wxID_HIGHEST + 1, EXPORT_ALL };
+    wxMenu choice;
+    choice.Append(EXPORT_SHOWN, wxString::FromUTF8("Sichtbaren Zeitraum exportieren\xE2\x80\xA6"));
+    choice.Append(EXPORT_ALL, wxString::FromUTF8("Alles exportieren\xE2\x80\xA6"));
+    const int chosen = m_exportButton->GetPopupMenuSelectionFromUser(choice, 0, m_exportButton->GetSize().y);
+    if (chosen != EXPORT_SHOWN && chosen != EXPORT_ALL) return;
+    wxString name = "Pegelblick-Verlauf.xlsx";
+    if (m_fileStore) name = wxFileName(GetTitle().AfterFirst(':').Trim(false)).GetName() + ".xlsx";
+    wxFileDialog dialog(this, "Exportieren", "", name, "Excel-Arbeitsmappen (*.xlsx)|*.xlsx",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    wxFileName path(dialog.GetPath());
+    // The dialog asked before replacing the name chosen, not one with the
+    // extension added to it.
+    if (!path.HasExt()) {
+        path.SetExt("xlsx");
+        if (path.FileExists()) {
+            WorkEnded("Nicht exportiert: " + path.GetFullName() + " gibt es schon");
+            return;
+        }
+    }
+    StartExport(path.GetFullPath(), chosen == EXPORT_ALL);
+}

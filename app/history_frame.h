@@ -1,0 +1,102 @@
+// The history window: every reading kept in a HistoryStore, as a plot over
+// a time axis with the statistics of the stretch shown. Zoom and pan by
+// keys; "Live" (or End) follows the newest reading again. It shows this
+// run's readings, or a recording read on a thread of its own while a
+// progress bar runs; "Öffnen…" opens another recording in a window of its
+// own and "Exportieren…" writes readings to a workbook, on a thread too.
+#pragma once
+
+#include <wx/wx.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "history_store.h"
+#include "history_view.h"
+
+class BackgroundWork;
+class HistoryPlot;
+
+class HistoryFrame : public wxFrame {
+public:
+    // `rawUnit` says whether values are shown in converter units rather
+    // than volts; it is asked on every redraw.
+    HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const HistoryStore> store,
+                 std::function<bool()> rawUnit);
+    ~HistoryFrame() override;
+
+    // A window with the recording `path` in volts, titled by its name; it
+    // reads the file on another thread and tells in its texts when the
+    // file is not a recording or how many rows were skipped.
+    static HistoryFrame* OpenRecording(wxWindow* parent, const wxString& path);
+
+    // Writes the readings shown, or all of them, to the workbook `path` on
+    // another thread; the window tells when it is done or why it failed.
+    void StartExport(const wxString& path, bool everything);
+    // Reading a recording or writing a workbook.
+    bool Busy() const { return m_work != nullptr; }
+    // What became of the last reading or export.
+    wxString Message() const { return m_messageText->GetLabel(); }
+
+    // The store has new readings, or the unit changed: a live view follows,
+    // and the texts are brought up to date.
+    void StoreChanged();
+    // The unit changed: drawn and told again, live or not.
+    void UnitChanged();
+
+    TimeStretch Visible() const;
+    const HistoryView& View() const { return m_view; }
+
+private:
+    struct RecordingRead;
+    HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<HistoryStore> fileStore);
+    void BuildWindow();
+    void StartReading(const wxString& path);
+    void OnOpen(wxCommandEvent& event);
+    void OnExport(wxCommandEvent& event);
+    void OnWorkTimer(wxTimerEvent& event);
+    void ShowWork(const wxString& what);
+    void WorkEnded(const wxString& message);
+    void ReadingEnded();
+    void ExportEnded();
+    void OnKey(wxKeyEvent& event);
+    void OnLive(wxCommandEvent& event);
+    // The reading nearest a moment, shown in the texts and marked in the plot.
+    void PointAt(std::chrono::system_clock::time_point time);
+    // The keyboard's cursor one reading back (-1) or on (+1).
+    void MoveCursor(int direction);
+    // After the view moved: redraw and new texts.
+    void ViewChanged();
+    void UpdateTexts();
+    TimeStretch DataStretch() const;
+
+    std::shared_ptr<const HistoryStore> m_store;
+    // A recording's readings (the same store), filled when it has been read.
+    std::shared_ptr<HistoryStore> m_fileStore;
+    std::function<bool()> m_rawUnit;
+    HistoryView m_view;
+    HistoryPlot* m_plot;
+    wxButton* m_liveButton;
+    wxCheckBox* m_fitBox;
+    wxStaticText* m_spanText;
+    wxStaticText* m_minimumText;
+    wxStaticText* m_maximumText;
+    wxStaticText* m_meanText;
+    wxStaticText* m_readingsText;
+    wxStaticText* m_missingText;
+    wxStaticText* m_pointText;
+    wxButton* m_openButton;
+    wxButton* m_exportButton;
+    wxGauge* m_progress;
+    wxButton* m_cancelButton;
+    wxStaticText* m_messageText;
+    std::optional<HistoryPoint> m_point;  // under the pointer or at the cursor
+
+    // The reading or export under way, and what it hands back.
+    std::unique_ptr<BackgroundWork> m_work;
+    std::shared_ptr<RecordingRead> m_reading;
+    std::shared_ptr<std::string> m_exportFailure;
+    wxString m_exportName;
+    wxTimer m_workTimer;
+};

@@ -1,0 +1,294 @@
+#include "history_plot.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/graphics.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "history_axis.h"
+#include "history_texts.h"
+#include "value_text.h"
+
+using namespace std::chrono;
+
+namespace {
+
+const wxColour BACKGROUND(255, 255, 255);
+const wxColour GRID(225, 225, 225);
+const wxColour GAP(205, 205, 205);
+const wxColour TRACE(200, 0, 0);
+const wxColour LABEL(0, 0, 0);
+const wxColour MARK(0, 90, 200);
+
+// A fitted value axis leaves this part of the readings' range free above
+// and below, and at least this many units.
+constexpr double FIT_ROOM = 0.05;
+constexpr double FIT_LEAST_ROOM = 2;
+
+// One notch of the mouse wheel zooms by this factor.
+constexpr double WHEEL_ZOOM = 1.25;
+
+// Room between grid labels, in pixels at 96 dpi.
+constexpr int TIME_LABEL_SPACING = 90;
+constexpr int VALUE_LABEL_SPACING = 30;
+constexpr int GAP_AROUND_LABELS = 4;
+
+}  // namespace
+
+HistoryPlot::HistoryPlot(wxWindow* parent, const HistoryStore& store, std::function<TimeStretch()> visible,
+                         std::function<bool()> rawUnit)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
+      m_store(store),
+      m_visible(std::move(visible)),
+      m_rawUnit(std::move(rawUnit)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetMinSize(FromDIP(wxSize(300, 150)));
+    Bind(wxEVT_PAINT, &HistoryPlot::OnPaint, this);
+    Bind(wxEVT_MOUSEWHEEL, &HistoryPlot::OnWheel, this);
+    Bind(wxEVT_LEFT_DOWN, &HistoryPlot::OnLeftDown, this);
+    Bind(wxEVT_MOTION, &HistoryPlot::OnMotion, this);
+    Bind(wxEVT_LEFT_UP, &HistoryPlot::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragX.reset(); });
+}
+
+void HistoryPlot::SetMark(std::optional<system_clock::time_point> mark) {
+    if (mark == m_mark) return;
+    m_mark = mark;
+    Refresh();
+}
+
+double HistoryPlot::FractionAt(int x) const {
+    const wxRect area = PlotArea();
+    return std::clamp(double(x - area.x) / double(area.width), 0.0, 1.0);
+}
+
+void HistoryPlot::OnWheel(wxMouseEvent& event) {
+    if (!m_mouse.zoom || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0) return;
+    const double notches = double(event.GetWheelRotation()) / event.GetWheelDelta();
+    // Up, away from the user, zooms in.
+    m_mouse.zoom(std::pow(WHEEL_ZOOM, -notches), FractionAt(event.GetX()));
+}
+
+void HistoryPlot::OnLeftDown(wxMouseEvent& event) {
+    SetFocus();
+    m_dragX = event.GetX();
+    if (!HasCapture()) CaptureMouse();
+}
+
+void HistoryPlot::OnMotion(wxMouseEvent& event) {
+    if (m_dragX && event.LeftIsDown()) {
+        const int dx = event.GetX() - *m_dragX;
+        m_dragX = event.GetX();
+        if (dx != 0 && m_mouse.pan) m_mouse.pan(-double(dx) / double(PlotArea().width));
+        return;
+    }
+    if (!m_mouse.point) return;
+    const TimeStretch shown = m_visible();
+    const auto offset = double(shown.length().count()) * FractionAt(event.GetX());
+    m_mouse.point(shown.from + milliseconds(static_cast<milliseconds::rep>(offset)));
+}
+
+void HistoryPlot::OnLeftUp(wxMouseEvent&) {
+    m_dragX.reset();
+    if (HasCapture()) ReleaseMouse();
+}
+
+wxRect HistoryPlot::PlotArea() const {
+    const wxSize size = GetClientSize();
+    // Room for the widest value label: a fitted axis has finer steps.
+    const wxString widest = m_rawUnit() ? (m_fitted ? "65535" : "1000") : (m_fitted ? "0.000 V" : "3.6 V");
+    int labelWidth = 0, lineHeight = 0;
+    GetTextExtent(widest, &labelWidth, &lineHeight);
+    const int gap = FromDIP(GAP_AROUND_LABELS);
+    const int left = labelWidth + 2 * gap;
+    const int top = lineHeight / 2 + gap;
+    const int bottom = lineHeight + 2 * gap;
+    const int right = FromDIP(10);
+    return wxRect(left, top, std::max(1, size.x - left - right), std::max(1, size.y - top - bottom));
+}
+
+double HistoryPlot::RowOf(double raw, const wxRect& area) const {
+    const double clamped = std::clamp(raw, m_low, m_high);
+    return area.GetBottom() - (clamped - m_low) * (area.height - 1) / (m_high - m_low);
+}
+
+void HistoryPlot::SetFitted(bool fitted) {
+    m_fitted = fitted;
+    Refresh();
+}
+
+// The least and greatest reading in the columns, with a little room above
+// and below; a flat line gets a few units either side.
+void HistoryPlot::FitValueRange() {
+    m_low = 0;
+    m_high = ADC_FULL_SCALE;
+    if (!m_fitted) return;
+    int least = INT_MAX, greatest = INT_MIN;
+    for (const HistoryColumn& column : m_columns)
+        if (column.hasData) {
+            least = std::min(least, column.min);
+            greatest = std::max(greatest, column.max);
+        }
+    if (least > greatest) return;
+    const double room = std::max(FIT_LEAST_ROOM, (greatest - least) * FIT_ROOM);
+    m_low = least - room;
+    m_high = greatest + room;
+}
+
+// The middle of the pixel row, so that one-pixel lines stay sharp.
+double HistoryPlot::PixelRow(double raw, const wxRect& area) const {
+    return std::round(RowOf(raw, area)) + 0.5;
+}
+
+void HistoryPlot::OnPaint(wxPaintEvent&) {
+    wxPaintDC window(this);
+    // Drawn into a bitmap of our own and shown in one go: the display server
+    // would otherwise rasterise every anti-aliased stroke itself.
+    const wxSize size = GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    if (!m_buffer.IsOk() || m_buffer.GetSize() != size) m_buffer = wxBitmap(size, 24);
+    {
+        wxMemoryDC dc(m_buffer);
+        dc.SetBackground(wxBrush(BACKGROUND));
+        dc.Clear();
+        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+        if (gc) Draw(*gc);
+    }
+    window.DrawBitmap(m_buffer, 0, 0);
+}
+
+void HistoryPlot::Draw(wxGraphicsContext& drawing) {
+    wxGraphicsContext* gc = &drawing;
+    // The coordinates below already name pixel middles.
+    gc->DisableOffset();
+    const wxRect area = PlotArea();
+    const TimeStretch shown = m_visible();
+    const bool rawUnit = m_rawUnit();
+
+    m_columns.assign(size_t(area.width), HistoryColumn{});
+    if (!m_store.empty()) m_store.columns(shown.from, shown.to, m_columns);
+    FitValueRange();
+
+    // The gaps first, under the grid and the line.
+    gc->SetPen(*wxTRANSPARENT_PEN);
+    gc->SetBrush(wxBrush(GAP));
+    for (int x = 0; x < area.width;) {
+        if (!m_columns[size_t(x)].missing) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < area.width && m_columns[size_t(end)].missing) ++end;
+        gc->DrawRectangle(area.x + x, area.y, end - x, area.height);
+        x = end;
+    }
+    DrawGrid(*gc, area, shown, rawUnit);
+    if (m_mark && *m_mark >= shown.from && *m_mark < shown.to) {
+        gc->SetPen(wxPen(MARK, 1));
+        const double x =
+            area.x +
+            std::floor(double((*m_mark - shown.from).count()) * area.width / double((shown.to - shown.from).count())) +
+            0.5;
+        gc->StrokeLine(x, area.y, x, area.GetBottom() + 1);
+    }
+    DrawReadings(*gc, area);
+}
+
+void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown, bool rawUnit) {
+    gc.SetPen(wxPen(GRID, 1));
+    gc.SetFont(GetFont(), LABEL);
+    const int gap = FromDIP(GAP_AROUND_LABELS);
+
+    // Values: volts or converter units, at round steps; whole units at least.
+    const double perRaw = rawUnit ? 1.0 : double(VOLTS_FULL_SCALE) / double(ADC_FULL_SCALE);
+    const double low = m_low * perRaw, high = m_high * perRaw;
+    double valueStep = valueGridStep(high - low, area.height, FromDIP(VALUE_LABEL_SPACING));
+    if (rawUnit) valueStep = std::max(valueStep, 1.0);
+    const int decimals = std::max(rawUnit ? 0 : 1, int(-std::floor(std::log10(valueStep) + 1e-9)));
+    for (double value = std::ceil(low / valueStep - 1e-9) * valueStep; value <= high + 1e-9; value += valueStep) {
+        const double y = std::round(RowOf(value / perRaw, area)) + 0.5;
+        gc.StrokeLine(area.x, y, area.GetRight() + 1, y);
+        const wxString label = rawUnit ? decimalText(value, decimals) : decimalText(value, decimals) + " V";
+        double width = 0, height = 0;
+        gc.GetTextExtent(label, &width, &height);
+        gc.DrawText(label, area.x - gap - width, y - height / 2);
+    }
+
+    // Time: clock time at round steps, counted from local midnight.
+    const milliseconds length = shown.length();
+    if (length.count() <= 0) return;
+    const milliseconds step = timeGridStep(length, area.width, FromDIP(TIME_LABEL_SPACING));
+    const auto fromMs = duration_cast<milliseconds>(shown.from.time_since_epoch()).count();
+    const wxDateTime local(wxLongLong{fromMs});
+    // Local time of day shifted against UTC; steps of whole days start at midnight.
+    const auto offsetMs = static_cast<long long>(local.GetValue().GetValue()) -
+                          static_cast<long long>(local.ToUTC().GetValue().GetValue());
+    const long long firstLocal = fromMs + offsetMs;
+    long long tickLocal = (firstLocal / step.count() + (firstLocal % step.count() ? 1 : 0)) * step.count();
+    const bool withDate = crossesMidnight(shown);
+    const bool secondsShown = step < minutes(1);
+    for (; tickLocal < firstLocal + length.count(); tickLocal += step.count()) {
+        const auto when = system_clock::time_point(milliseconds(tickLocal - offsetMs));
+        const double x =
+            area.x + std::floor(double(tickLocal - firstLocal) * area.width / double(length.count())) + 0.5;
+        gc.StrokeLine(x, area.y, x, area.GetBottom() + 1);
+        wxString label = historyTimeText(when, false, false);
+        if (!secondsShown) label = label.Left(5);
+        if (withDate) label = wxDateTime(wxLongLong(tickLocal - offsetMs)).Format("%d.%m. ") + label;
+        double width = 0, height = 0;
+        gc.GetTextExtent(label, &width, &height);
+        gc.DrawText(label, x - width / 2, area.GetBottom() + gap);
+    }
+}
+
+// One vertical stroke per column from its minimum to its maximum, joined to
+// the column before unless either column lacks readings for part of its
+// time. Columns narrower than a tick without one of their own are bridged.
+void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
+    // Square ends: a stroke covers the whole pixels of both its end columns.
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(TRACE, 1).Cap(wxCAP_PROJECTING)));
+    gc.SetBrush(wxBrush(TRACE));
+    // Every stroke and dot in one path each, drawn at once: a stroke apiece
+    // costs the display a request apiece.
+    wxGraphicsPath strokes = gc.CreatePath(), dots = gc.CreatePath();
+    const auto line = [&](double x0, double y0, double x1, double y1) {
+        strokes.MoveToPoint(x0, y0);
+        strokes.AddLineToPoint(x1, y1);
+    };
+    int previous = -1;  // the last column with readings that a line may leave
+    for (int x = 0; x < area.width; ++x) {
+        const HistoryColumn& column = m_columns[size_t(x)];
+        if (column.missing) previous = -1;
+        if (!column.hasData) continue;
+        const double cx = area.x + x + 0.5;
+        const double low = PixelRow(column.min, area), high = PixelRow(column.max, area);
+        if (previous >= 0 && !column.missing) {
+            const HistoryColumn& before = m_columns[size_t(previous)];
+            // From the edge of the one range nearest the other, or level where they overlap.
+            double from = 0, to = 0;
+            if (column.min > before.max) {
+                from = before.max;
+                to = column.min;
+            } else if (column.max < before.min) {
+                from = before.min;
+                to = column.max;
+            } else {
+                from = to = std::max(before.min, column.min);
+            }
+            line(area.x + previous + 0.5, PixelRow(from, area), cx, PixelRow(to, area));
+        }
+        if (high < low)
+            line(cx, low, cx, high);
+        else if (previous < 0)  // a reading alone: a dot
+            dots.AddRectangle(area.x + x, low - 0.5, 1, 1);
+        previous = column.missing ? -1 : x;
+    }
+    // Column by column the strokes are mostly upright or level on pixel
+    // middles, where smoothing changes nothing but costs the most.
+    gc.SetAntialiasMode(wxANTIALIAS_NONE);
+    gc.StrokePath(strokes);
+    gc.FillPath(dots);
+    gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+}

@@ -1,0 +1,44 @@
+// The history window's texts: the span shown and its statistics, in volts
+// or converter units, always with a decimal point. Times are local.
+#pragma once
+
+#include <wx/string.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "history_store.h"
+#include "history_view.h"
+
+// A number with a decimal point, whatever the locale.
+wxString decimalText(double value, int decimals);
+
+// "1.802 V" for a raw value in volts; "512" in converter units.
+wxString historyValueText(double raw, bool rawUnit, int rawDecimals = 0);
+
+// "10:00:07", with the date in front where `withDate`.
+wxString historyTimeText(std::chrono::system_clock::time_point time, bool withDate, bool milliseconds);
+
+// Whether a stretch begins and ends on different local days.
+bool crossesMidnight(const TimeStretch& stretch);
+
+// "10 s", "7.5 s", "2 min 30 s", "3 h 5 min".
+wxString durationText(std::chrono::milliseconds length);
+
+// "Zeitraum: 10:00:00 – 10:00:10 (10 s)".
+wxString spanText(const TimeStretch& stretch);
+
+struct HistoryStatisticsTexts {
+    wxString minimum, maximum, mean, readings, missing;
+};
+
+// "Messpunkt: 10:00:03.100, 3.600 V": the reading under the pointer or at
+// the keyboard's cursor; for older data the second or minute that holds it.
+wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool withDate);
+
+// After a recording has been read: "", or "3 Zeilen übersprungen" for the
+// malformed rows; "Lesen abgebrochen nach 120 Zeilen" when it was stopped.
+wxString readingEndText(bool cancelled, std::int64_t rows, std::int64_t skipped);
+
+HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, const TimeStretch& stretch, bool rawUnit);

@@ -1,0 +1,49 @@
+// The history of this run: every tick the main window keeps goes into a
+// store from the first tick on, and the history window ("Verlauf…", Ctrl+H)
+// shows it. The store costs about 10 bytes a tick (8 MB a day) and is made
+// by the first tick, so a window that never samples holds none.
+//
+// Not yet on Windows, whose build leaves the history's data out: there
+// `available()` is false and nothing is kept.
+#pragma once
+
+#include <wx/wx.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "reading.h"
+
+class LiveHistory {
+public:
+    LiveHistory();
+    ~LiveHistory();
+    LiveHistory(const LiveHistory&) = delete;
+    LiveHistory& operator=(const LiveHistory&) = delete;
+
+    static bool available();
+
+    void keep(const Reading& reading);
+
+    // Opens the history window over `owner`, or raises it when it is open.
+    // `rawUnit` tells the window which unit the main window shows.
+    void show(wxFrame& owner, std::function<bool()> rawUnit);
+
+    // The main window's unit changed.
+    void unitChanged();
+
+    // The open history window, or null.
+    wxFrame* window() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// A recording's history window, with no main window (--view). Before the
+// toolkit shows anything: the reason `path` cannot be shown, or "" when it
+// begins as a recording does.
+std::string recordingViewFault(const std::string& path);
+// A top-level window that reads `path` and shows its history.
+void showRecordingWindow(const std::string& path);

@@ -1,0 +1,437 @@
+// The history window of a run, in the real window against the simulated
+// board: opened from the context menu and by Ctrl+H, its statistics labels,
+// the trace and the gaps in a screenshot, zoom and pan by real key presses,
+// and following the newest reading.
+#include <wx/datetime.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "context_menu.h"
+#include "history_frame.h"
+#include "history_plot.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace std::chrono;
+
+const wxString HISTORY_TITLE = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf");
+const wxString MENU_HISTORY = wxString::FromUTF8("Verlauf\xE2\x80\xA6");
+const wxString EN_DASH = wxString::FromUTF8("\xE2\x80\x93");
+
+// Today at 10:00 local time: no span of the tests crosses midnight.
+system_clock::time_point todayAtTen() {
+    const wxDateTime ten = wxDateTime::Today() + wxTimeSpan::Hours(10);
+    return system_clock::time_point(milliseconds(ten.GetValue().GetValue()));
+}
+
+template <typename T>
+void collect(wxWindow* window, std::vector<T*>& found) {
+    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
+    for (wxWindow* child : window->GetChildren()) collect(child, found);
+}
+
+// A pixel of the trace, not of the grid, the gaps or the labels.
+bool isTrace(const wxImage& image, int x, int y) {
+    return image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90;
+}
+
+class HistoryWindowTest : public WindowTest {
+protected:
+    void TearDown() override {
+        for (HistoryFrame* window : historyWindows()) window->Destroy();
+        WindowTest::TearDown();
+    }
+
+    std::vector<HistoryFrame*> historyWindows() const {
+        std::vector<HistoryFrame*> found;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* history = dynamic_cast<HistoryFrame*>(window))
+                if (!history->IsBeingDeleted()) found.push_back(history);
+        return found;
+    }
+
+    // Keys go to the window under the pointer where no window manager hands
+    // out the focus (a bare X server).
+    void pointAt(wxWindow* window) {
+        wxUIActionSimulator().MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+        spin(100);
+    }
+
+    HistoryFrame* openByCtrlH() {
+        frame->Raise();
+        pointAt(frame);
+        frame->m_voltRadio->SetFocus();
+        wxUIActionSimulator().Char('h', wxMOD_CONTROL);
+        waitUntil([&] { return !historyWindows().empty(); }, 5000);
+        return historyWindows().empty() ? nullptr : historyWindows().front();
+    }
+
+    // Shown and painted, with the pointer over it for the keys.
+    HistoryFrame* openShown() {
+        HistoryFrame* history = openByCtrlH();
+        if (!history) return nullptr;
+        history->Raise();
+        waitUntil([&] { return history->IsShownOnScreen(); }, 5000);
+        spin(500);
+        pointAt(plot(history));
+        return history;
+    }
+
+    static HistoryPlot* plot(HistoryFrame* history) {
+        std::vector<HistoryPlot*> plots;
+        collect(history, plots);
+        return plots.empty() ? nullptr : plots.front();
+    }
+
+    // What a screen reader reads: every label of the window.
+    static std::vector<std::string> labels(HistoryFrame* history) {
+        std::vector<wxStaticText*> texts;
+        collect(history, texts);
+        std::vector<std::string> found;
+        for (wxStaticText* text : texts) found.push_back(text->GetLabel().utf8_string());
+        return found;
+    }
+
+    static std::string labelStarting(HistoryFrame* history, const std::string& start) {
+        for (const std::string& label : labels(history))
+            if (label.rfind(start, 0) == 0) return label;
+        return "no label " + start;
+    }
+
+    void keep(system_clock::time_point time, ReadingState state, int raw) {
+        frame->KeepTick(Reading{time, state, state == ReadingState::ok ? raw : 0});
+    }
+
+    // Ticks a period apart from `from` for `count` periods; returns the time after.
+    system_clock::time_point keepRun(system_clock::time_point from, int count, ReadingState state, int raw) {
+        for (int i = 0; i < count; ++i) keep(from + i * milliseconds(SAMPLING_PERIOD_MS), state, raw);
+        return from + count * milliseconds(SAMPLING_PERIOD_MS);
+    }
+
+    // 512 for 2 s, 1023 for 2 s, unplugged for 1 s, 0 for 2 s, from 10:00.
+    void keepTheKnownRun() {
+        auto at = keepRun(start_, 20, ReadingState::ok, 512);
+        at = keepRun(at, 20, ReadingState::ok, 1023);
+        at = keepRun(at, 10, ReadingState::noBoard, 0);
+        keepRun(at, 20, ReadingState::ok, 0);
+    }
+
+    void key(int keyCode) {
+        wxUIActionSimulator().Char(keyCode);
+        spin(200);
+    }
+
+    const system_clock::time_point start_ = todayAtTen();
+};
+
+TEST_F(HistoryWindowTest, TheContextMenuAndCtrlHOpenOneWindowAndRaiseIt) {
+    const Shown shown = contextMenuShown(*frame,
+                                         [&] {
+                                             frame->Raise();
+                                             pointAt(frame->m_startButton);
+                                             wxUIActionSimulator mouse;
+                                             mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+                                         },
+                                         {WXK_UP, WXK_RETURN});
+    ASSERT_FALSE(shown.items.empty());
+    EXPECT_EQ(shown.items.back(), std::make_pair(MENU_HISTORY, true)) << "after the other items";
+    ASSERT_TRUE(waitUntil([&] { return historyWindows().size() == 1; }, 5000)) << "no window from the menu";
+    HistoryFrame* history = historyWindows().front();
+    EXPECT_EQ(history->GetTitle(), HISTORY_TITLE);
+    EXPECT_TRUE(history->HasFlag(wxRESIZE_BORDER));
+
+    EXPECT_EQ(openByCtrlH(), history) << "Ctrl+H raises the open window";
+    spin(300);
+    EXPECT_EQ(historyWindows().size(), 1u);
+
+    history->Close();
+    ASSERT_TRUE(waitUntil([&] { return historyWindows().empty(); }, 5000));
+    HistoryFrame* again = openByCtrlH();
+    ASSERT_NE(again, nullptr) << "Ctrl+H opens a new one once it was closed";
+    EXPECT_EQ(again->GetTitle(), HISTORY_TITLE);
+}
+
+// The readings before the window opened are in it; so are those the board
+// gives while it is open, through the window's own ticks.
+TEST_F(HistoryWindowTest, ItHoldsEveryTickSinceTheFirstAndFollowsTheBoard) {
+    start();
+    sample(512);
+    sim.setPlugged(board, 0);
+    tick();
+    sim.setPlugged(board, 1);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 1");
+    EXPECT_EQ(labelStarting(history, "Fehlende"), "Fehlende Takte: 1");
+    sample(1023);
+    EXPECT_EQ(labelStarting(history, "Minimum"), labelStarting(history, "Minimum: 1.802 V um "));
+    EXPECT_EQ(labelStarting(history, "Maximum"), labelStarting(history, "Maximum: 3.600 V um "));
+    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 2");
+}
+
+TEST_F(HistoryWindowTest, TheStatisticsOfTheWholeRunInEitherUnit) {
+    keepTheKnownRun();
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    struct Unit {
+        bool raw;
+        std::vector<std::string> expected;
+    };
+    const Unit units[] = {
+        {false,
+         {"Minimum: 0.000 V um 10:00:05.000", "Maximum: 3.600 V um 10:00:02.000", "Mittelwert: 1.801 V",
+          "Messwerte: 60", "Fehlende Takte: 10"}},
+        {true,
+         {"Minimum: 0 um 10:00:05.000", "Maximum: 1023 um 10:00:02.000", "Mittelwert: 511.7", "Messwerte: 60",
+          "Fehlende Takte: 10"}},
+    };
+    for (const Unit& unit : units) {
+        // As a click on the radio button does.
+        (unit.raw ? frame->m_rawRadio : frame->m_voltRadio)->SetValue(true);
+        wxCommandEvent selected(wxEVT_RADIOBUTTON, (unit.raw ? frame->m_rawRadio : frame->m_voltRadio)->GetId());
+        selected.SetEventObject(unit.raw ? frame->m_rawRadio : frame->m_voltRadio);
+        (unit.raw ? frame->m_rawRadio : frame->m_voltRadio)->ProcessWindowEvent(selected);
+        const std::vector<std::string> shown = labels(history);
+        for (const std::string& text : unit.expected)
+            EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end())
+                << text << (unit.raw ? " in raw units" : " in volts");
+    }
+    EXPECT_EQ(labelStarting(history, "Zeitraum"), ("Zeitraum: 10:00:00 " + EN_DASH + " 10:00:10 (10 s)").utf8_string());
+}
+
+// Each level at the row it maps to, and nothing of the trace where the board
+// was unplugged or after the newest reading.
+TEST_F(HistoryWindowTest, TheTraceLiesAtItsValuesRowsAndNeverInTheGap) {
+    keepTheKnownRun();
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    const wxRect area = shownPlot->PlotArea();
+    const wxImage image = screenOfClient(shownPlot);
+    ASSERT_GE(area.width, 300);
+    // The view spans 10 s from 10:00.
+    const auto column = [&](double second) { return area.x + int(second / 10.0 * area.width); };
+    const auto row = [&](int raw) { return int(std::lround(area.GetBottom() - raw * (area.height - 1) / 1023.0)); };
+    const auto traceRows = [&](int x) {
+        std::vector<int> rows;
+        for (int y = area.y; y <= area.GetBottom(); ++y)
+            if (isTrace(image, x, y)) rows.push_back(y);
+        return rows;
+    };
+
+    struct Level {
+        double from, to;  // seconds after 10:00, inside the level's stretch
+        int raw;
+    };
+    const Level levels[] = {{0.3, 1.7, 512}, {2.3, 3.7, 1023}, {5.3, 6.7, 0}};
+    for (const Level& level : levels) {
+        for (int x = column(level.from); x <= column(level.to); ++x) {
+            const std::vector<int> rows = traceRows(x);
+            ASSERT_FALSE(rows.empty()) << "no trace at column " << x << " for " << level.raw;
+            EXPECT_LE(std::abs(rows.front() - row(level.raw)), 1) << "column " << x << " for " << level.raw;
+            EXPECT_LE(std::abs(rows.back() - row(level.raw)), 1) << "column " << x << " for " << level.raw;
+        }
+    }
+    // Unplugged from 4 s to 5 s: shaded, no trace; nothing after 7 s.
+    for (int x = column(4.0) + 2; x <= column(5.0) - 2; ++x) {
+        EXPECT_TRUE(traceRows(x).empty()) << "trace in the gap at column " << x;
+        EXPECT_NE(pixel(image, x, (area.y + area.GetBottom()) / 2), wxColour(255, 255, 255))
+            << "gap not shaded at " << x;
+    }
+    for (int x = column(7.0) + 2; x <= area.GetRight(); ++x)
+        EXPECT_TRUE(traceRows(x).empty()) << "trace after the newest reading at column " << x;
+}
+
+// Two minutes of readings from 10:00: + and - zoom, the arrows pan a quarter
+// of the span, Home shows everything; a pan holds the view while readings
+// come in, End and "Live" follow again.
+TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
+    auto end = keepRun(start_, 1200, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    const auto span = [&] { return labelStarting(history, "Zeitraum"); };
+    const auto text = [](const char* from, const char* to, const char* length) {
+        return ("Zeitraum: " + wxString(from) + " " + EN_DASH + " " + to + " (" + length + ")").utf8_string();
+    };
+    ASSERT_EQ(span(), text("10:00:00", "10:02:00", "2 min"));
+
+    struct Step {
+        int key;
+        int secondsMore;  // readings that come in after the key
+        std::string expected;
+    };
+    const Step steps[] = {
+        {'+', 0, text("10:01:00", "10:02:00", "1 min")},
+        {'+', 0, text("10:01:30", "10:02:00", "30 s")},
+        {'+', 0, text("10:01:45", "10:02:00", "15 s")},
+        {'+', 0, text("10:01:50", "10:02:00", "10 s")},  // never narrower
+        {'-', 0, text("10:01:40", "10:02:00", "20 s")},
+        {'+', 10, text("10:02:00", "10:02:10", "10 s")},  // live: follows
+        {WXK_LEFT, 0, text("10:01:57", "10:02:07", "10 s")},
+        {WXK_LEFT, 10, text("10:01:55", "10:02:05", "10 s")},  // held still
+        {WXK_END, 0, text("10:02:10", "10:02:20", "10 s")},
+        {WXK_LEFT, 0, text("10:02:07", "10:02:17", "10 s")},
+        {WXK_RIGHT, 0, text("10:02:10", "10:02:20", "10 s")},  // at the newest again: live
+        {WXK_HOME, 0, text("10:00:00", "10:02:20", "2 min 20 s")},
+        {'-', 0, text("10:00:00", "10:02:20", "2 min 20 s")},
+    };
+    for (const Step& step : steps) {
+        key(step.key);
+        end = keepRun(end, step.secondsMore * 10, ReadingState::ok, 300);
+        EXPECT_EQ(span(), step.expected) << "after key " << step.key;
+    }
+
+    // The "Live" button, clicked, follows as End does.
+    key('+');
+    key(WXK_LEFT);
+    const std::string held = span();
+    keepRun(end, 50, ReadingState::ok, 300);
+    EXPECT_EQ(span(), held);
+    std::vector<wxButton*> buttons;
+    collect(history, buttons);
+    auto live = std::find_if(buttons.begin(), buttons.end(), [](wxButton* b) { return b->GetLabel() == "Live"; });
+    ASSERT_NE(live, buttons.end());
+    click(*live);
+    EXPECT_TRUE(waitUntil([&] { return history->View().live(); }, 3000));
+    EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s"));
+}
+
+// The reading under the pointer, and at the cursor that the keys , and .
+// move on from there, across a gap too.
+TEST_F(HistoryWindowTest, ThePointerAndTheCursorKeysShowTheNearestReading) {
+    keepTheKnownRun();
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    const wxRect area = shownPlot->PlotArea();
+    struct Pointer {
+        double second;  // after 10:00, in the 10 s shown
+        const char* expected;
+    };
+    const Pointer pointers[] = {
+        {1.0, "Messpunkt: 10:00:01.000, 1.802 V"},
+        {3.0, "Messpunkt: 10:00:03.000, 3.600 V"},
+        {4.5, "Messpunkt: 10:00:04.500, kein Board"},
+        {9.0, "Messpunkt: 10:00:06.900, 0.000 V"},  // after the newest: the newest
+    };
+    for (const Pointer& pointer : pointers) {
+        const int x = area.x + int(std::lround(pointer.second / 10.0 * area.width));
+        wxUIActionSimulator().MouseMove(shownPlot->ClientToScreen(wxPoint(x, area.y + area.height / 2)));
+        EXPECT_TRUE(waitUntil([&] { return labelStarting(history, "Messpunkt") == pointer.expected; }, 3000))
+            << labelStarting(history, "Messpunkt") << " instead of " << pointer.expected;
+    }
+
+    // The cursor goes on from the reading the pointer showed, the newest.
+    struct Key {
+        int key;
+        const char* expected;
+    };
+    const Key keys[] = {
+        {',', "Messpunkt: 10:00:06.800, 0.000 V"},
+        {'.', "Messpunkt: 10:00:06.900, 0.000 V"},
+        {'.', "Messpunkt: 10:00:06.900, 0.000 V"},  // nothing newer
+    };
+    for (const Key& key : keys) {
+        this->key(key.key);
+        EXPECT_EQ(labelStarting(history, "Messpunkt"), key.expected);
+    }
+    // Back over the gap: from the first reading after it to the last before it.
+    for (int i = 0; i < 19; ++i) this->key(',');
+    EXPECT_EQ(labelStarting(history, "Messpunkt"), "Messpunkt: 10:00:05.000, 0.000 V");
+    this->key(',');
+    EXPECT_EQ(labelStarting(history, "Messpunkt"), "Messpunkt: 10:00:04.900, kein Board");
+}
+
+// Dragging the plot pans it and holds the view; the wheel zooms around the
+// pointer, which stays over the same moment.
+TEST_F(HistoryWindowTest, DraggingPansAndTheWheelZoomsAroundThePointer) {
+    keepRun(start_, 1200, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    key('+');
+    key('+');
+    ASSERT_EQ(history->Visible().length(), seconds(30));
+    const wxRect area = shownPlot->PlotArea();
+    const wxPoint middle = shownPlot->ClientToScreen(wxPoint(area.x + area.width / 2, area.y + area.height / 2));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(middle);
+    spin(100);
+    mouse.MouseDown();
+    for (int step = 1; step <= 4; ++step) {
+        mouse.MouseMove(middle + wxSize(step * area.width / 16, 0));
+        spin(50);
+    }
+    mouse.MouseUp();
+    spin(200);
+    const TimeStretch dragged = history->Visible();
+    EXPECT_FALSE(history->View().live());
+    EXPECT_EQ(dragged.length(), seconds(30));
+    // A quarter of the plot's width to the right: 7.5 s back, to the pixel.
+    const auto back = start_ + seconds(120) - dragged.to;
+    EXPECT_NEAR(double(duration_cast<milliseconds>(back).count()), 7500.0, 30000.0 / area.width + 1);
+
+    // One notch up at a quarter of the width zooms in by a quarter there.
+    const TimeStretch before = history->Visible();
+    const int x = area.x + area.width / 4;
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetPosition(wxPoint(x, area.y + area.height / 2));
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    shownPlot->ProcessWindowEvent(wheel);
+    const TimeStretch after = history->Visible();
+    EXPECT_NEAR(double(after.length().count()), 30000.0 / 1.25, 1.0);
+    const auto momentAt = [&](const TimeStretch& shown) {
+        return double(duration_cast<milliseconds>(shown.from.time_since_epoch()).count()) +
+               double(shown.length().count()) * (x - area.x) / area.width;
+    };
+    EXPECT_NEAR(momentAt(after), momentAt(before), 2.0) << "the moment under the pointer moved";
+}
+
+// "Y anpassen" fits the value axis to the readings shown: two levels 20
+// units apart, a few pixels apart on the whole scale, fill the plot.
+TEST_F(HistoryWindowTest, FittingTheValueAxisSpreadsTheReadingsShown) {
+    keepRun(keepRun(start_, 20, ReadingState::ok, 500), 20, ReadingState::ok, 520);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    EXPECT_EQ(shownPlot->ValueRange(), std::make_pair(0.0, 1023.0)) << "fixed at first";
+    std::vector<wxCheckBox*> boxes;
+    collect(history, boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetLabel(), "Y anpassen");
+    click(boxes[0]);
+    ASSERT_TRUE(waitUntil([&] { return boxes[0]->GetValue() && shownPlot->ValueRange().second < 1000; }, 5000));
+    spin(300);
+    const auto [low, high] = shownPlot->ValueRange();
+    EXPECT_LE(low, 500.0);
+    EXPECT_GE(high, 520.0);
+    EXPECT_LE(high - low, 30.0);
+
+    const wxRect area = shownPlot->PlotArea();
+    const wxImage image = screenOfClient(shownPlot);
+    const auto row = [&](int raw) {
+        return int(std::lround(area.GetBottom() - (raw - low) * (area.height - 1) / (high - low)));
+    };
+    ASSERT_GT(row(500) - row(520), area.height / 2);
+    struct Level {
+        double second;  // after 10:00, of the 10 s shown
+        int raw;
+    };
+    for (const Level level : {Level{1.0, 500}, Level{3.0, 520}}) {
+        const int x = area.x + int(level.second / 10.0 * area.width);
+        bool found = false;
+        for (int y = row(level.raw) - 1; y <= row(level.raw) + 1; ++y) found = found || isTrace(image, x, y);
+        EXPECT_TRUE(found) << level.raw << " not at row " << row(level.raw);
+    }
+}
+
+}  // namespace

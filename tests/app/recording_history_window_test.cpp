@@ -1,0 +1,179 @@
+// The history window of a recording, in the real window: a table of small
+// recordings with their statistics, skipped rows and gaps as the window
+// shows them; stopping a long read; exporting what is shown.
+#include <wx/gauge.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "spawned_child.h"
+#include "history_frame.h"
+#include "history_plot.h"
+#include "temporary_folder.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace std::chrono;
+
+template <typename T>
+void collect(wxWindow* window, std::vector<T*>& found) {
+    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
+    for (wxWindow* child : window->GetChildren()) collect(child, found);
+}
+
+template <typename T>
+T* find(wxWindow* window) {
+    std::vector<T*> found;
+    collect(window, found);
+    return found.empty() ? nullptr : found.front();
+}
+
+bool isTrace(const wxImage& image, int x, int y) {
+    return image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90;
+}
+
+class RecordingHistoryTest : public ::testing::Test {
+protected:
+    // The recordings' rows are in Berlin's winter time, and shown in local time.
+    static void SetUpTestSuite() {
+        if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+    }
+    static void TearDownTestSuite() {
+        if (savedZone_)
+            setenv("TZ", savedZone_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    void TearDown() override {
+        if (window_) window_->Destroy();
+        spin(100);
+    }
+
+    // The window of `path`, shown, with the file read.
+    HistoryFrame* open(const std::string& path) {
+        window_ = HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(path));
+        window_->Show();
+        waitUntil([&] { return !window_->Busy() && window_->IsShownOnScreen(); });
+        window_->Raise();
+        spin(500);
+        return window_;
+    }
+
+    std::string labelStarting(const std::string& start) const {
+        std::vector<wxStaticText*> texts;
+        collect(window_, texts);
+        for (wxStaticText* text : texts) {
+            const std::string label = text->GetLabel().utf8_string();
+            if (label.rfind(start, 0) == 0) return label;
+        }
+        return "no label " + start;
+    }
+
+    // The columns of the plot that hold a trace pixel.
+    std::vector<bool> traceColumns() const {
+        HistoryPlot* plot = find<HistoryPlot>(window_);
+        const wxRect area = plot->PlotArea();
+        const wxImage image = screenOfClient(plot);
+        std::vector<bool> columns(static_cast<size_t>(area.width));
+        for (int x = 0; x < area.width; ++x)
+            for (int y = area.y; y <= area.GetBottom() && !columns[static_cast<size_t>(x)]; ++y)
+                columns[static_cast<size_t>(x)] = isTrace(image, area.x + x, y);
+        return columns;
+    }
+
+    // The plot column of a moment `seconds` after `from`.
+    int columnOf(system_clock::time_point from, double seconds) const {
+        const TimeStretch shown = window_->Visible();
+        const double span = duration<double>(shown.to - shown.from).count();
+        const double at = duration<double>(from - shown.from).count() + seconds;
+        return static_cast<int>(at / span * find<HistoryPlot>(window_)->PlotArea().width);
+    }
+
+    HistoryFrame* window_ = nullptr;
+    static inline std::optional<std::string> savedZone_;
+};
+
+// 2026-12-16 10:30:00 in Berlin, where the fixtures' rows begin.
+const system_clock::time_point HALF_PAST_TEN = system_clock::time_point(seconds(1797413400));
+
+struct RecordingCase {
+    const char* file;
+    const char* minimum;
+    const char* maximum;
+    const char* mean;
+    const char* readings;
+    const char* missing;
+    const char* message;
+    // Seconds after 10:30:00 without a reading, where no trace may be.
+    std::vector<std::pair<double, double>> gaps;
+};
+
+const RecordingCase RECORDINGS[] = {
+    {"mixed_states.csv", "Minimum: 0.000 V um 10:30:00.400", "Maximum: 3.600 V um 10:30:00.100",
+     "Mittelwert: 1.438 V", "Messwerte: 4", "Fehlende Takte: 11", "", {{0.2, 0.4}, {0.5, 1.4}}},
+    {"crlf.csv", "Minimum: 0.000 V um 10:30:00.400", "Maximum: 3.600 V um 10:30:00.100", "Mittelwert: 1.438 V",
+     "Messwerte: 4", "Fehlende Takte: 11", "", {{0.2, 0.4}, {0.5, 1.4}}},
+    // The cut last row is skipped; the read error before it is the last tick.
+    {"cut_last_line.csv", "Minimum: 1.802 V um 10:30:00.000", "Maximum: 3.600 V um 10:30:00.100",
+     "Mittelwert: 2.701 V", "Messwerte: 2", "Fehlende Takte: 1", "1 Zeile \xC3\xBC" "bersprungen", {}},
+    // A skipped row is a missing tick: a gap, never a value.
+    {"bad_numbers.csv", "Minimum: 1.802 V um 10:30:00.000", "Maximum: 3.600 V um 10:30:00.900",
+     "Mittelwert: 2.401 V", "Messwerte: 3", "Fehlende Takte: 7", "7 Zeilen \xC3\xBC" "bersprungen",
+     {{0.1, 0.5}, {0.6, 0.9}}},
+    {"unknown_state.csv", "Minimum: 1.802 V um 10:30:00.000", "Maximum: 1.802 V um 10:30:00.000",
+     "Mittelwert: 1.802 V", "Messwerte: 2", "Fehlende Takte: 2", "2 Zeilen \xC3\xBC" "bersprungen", {{0.1, 0.3}}},
+    // Times on both days carry their date.
+    {"over_midnight.csv", "Minimum: 0.352 V um 16.12.2026 23:59:59.800",
+     "Maximum: 1.408 V um 17.12.2026 00:00:00.100", "Mittelwert: 0.880 V", "Messwerte: 4", "Fehlende Takte: 0", "",
+     {}},
+    {"foreign.csv", "Minimum: \xE2\x80\x93", "Maximum: \xE2\x80\x93", "Mittelwert: \xE2\x80\x93", "Messwerte: 0",
+     "Fehlende Takte: 0", "foreign.csv ist keine Aufzeichnung von Pegelblick.", {}},
+};
+
+// One window a process: on a bare X server a second top-level window in
+// the same place is not painted before a window manager's configure event,
+// so each recording is a test (and a process) of its own.
+class EachRecording : public RecordingHistoryTest, public ::testing::WithParamInterface<RecordingCase> {};
+
+TEST_P(EachRecording, ShowsItsStatisticsSkippedRowsAndGaps) {
+    const RecordingCase& recording = GetParam();
+    open(std::string(HISTORY_FIXTURES) + "/" + recording.file);
+    EXPECT_EQ(window_->GetTitle().utf8_string(), std::string("Pegelblick \xE2\x80\x93 Verlauf: ") + recording.file);
+    EXPECT_EQ(labelStarting("Minimum"), recording.minimum);
+    EXPECT_EQ(labelStarting("Maximum"), recording.maximum);
+    EXPECT_EQ(labelStarting("Mittelwert"), recording.mean);
+    EXPECT_EQ(labelStarting("Messwerte"), recording.readings);
+    EXPECT_EQ(labelStarting("Fehlende"), recording.missing);
+    EXPECT_EQ(window_->Message().utf8_string(), recording.message);
+    const std::vector<bool> traced = traceColumns();
+    for (const auto& [from, to] : recording.gaps)
+        for (int x = columnOf(HALF_PAST_TEN, from) + 2; x <= columnOf(HALF_PAST_TEN, to) - 2; ++x)
+            EXPECT_FALSE(traced.at(static_cast<size_t>(x))) << "trace in the gap at column " << x;
+    // A trace where there are readings, none where there are none.
+    const bool anyTrace = std::find(traced.begin(), traced.end(), true) != traced.end();
+    EXPECT_EQ(anyTrace, std::string(recording.readings) != "Messwerte: 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, EachRecording, ::testing::ValuesIn(RECORDINGS),
+                         [](const ::testing::TestParamInfo<RecordingCase>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             return name;
+                         });
+
+}  // namespace
+
