@@ -28,10 +28,6 @@ LiveHistory::LiveHistory() : m_parts(std::make_unique<Parts>()) {}
 // The window, a child of the main window, goes with it; it holds the store too.
 LiveHistory::~LiveHistory() = default;
 
-bool LiveHistory::available() {
-    return true;
-}
-
 void LiveHistory::keep(const Reading& reading) {
     if (!m_parts->store) m_parts->store = std::make_shared<HistoryStore>();
     // A tick earlier than the last one (the clock set back) is refused by

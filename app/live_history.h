@@ -2,9 +2,6 @@
 // store from the first tick on, and the history window ("Verlauf…", Ctrl+H)
 // shows it. The store costs about 10 bytes a tick (8 MB a day) and is made
 // by the first tick, so a window that never samples holds none.
-//
-// Not yet on Windows, whose build leaves the history's data out: there
-// `available()` is false and nothing is kept.
 #pragma once
 
 #include <wx/wx.h>
@@ -21,8 +18,6 @@ public:
     ~LiveHistory();
     LiveHistory(const LiveHistory&) = delete;
     LiveHistory& operator=(const LiveHistory&) = delete;
-
-    static bool available();
 
     void keep(const Reading& reading);
 

@@ -117,7 +117,7 @@ void MyFrame::OnContextMenu(wxContextMenuEvent& event) {
     menu.Append(ID_RECORD, MENU_RECORD);
     menu.Append(ID_END_RECORDING, MENU_END_RECORDING)->Enable(m_recording.isOpen());
     menu.Append(ID_COPY_VALUE, MENU_COPY_VALUE)->Enable(ShowsReading());
-    if (LiveHistory::available()) menu.Append(ID_HISTORY, MENU_HISTORY);
+    menu.Append(ID_HISTORY, MENU_HISTORY);
     if (!m_lastRecordingFailure.empty()) {
         menu.AppendSeparator();
         menu.Append(ID_LAST_RECORDING_FAILURE, m_lastRecordingFailure)->Enable(false);

@@ -10,10 +10,7 @@
 #include <memory>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
+#include "file_access.h"
 #include "recording_row.h"
 #include "value_text.h"
 
@@ -95,19 +92,6 @@ bool parseState(std::string_view text, ReadingState& state) {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-std::FILE* openForReading(const std::string& path) {
-#ifdef _WIN32
-    std::wstring wide;
-    if (const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0); n > 0) {
-        wide.resize(static_cast<size_t>(n));
-        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-    }
-    return _wfopen(wide.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
 
 RecordingReadResult notARecordingResult() {
     RecordingReadResult result;

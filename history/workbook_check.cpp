@@ -1,8 +1,8 @@
 #include "workbook_check.h"
 
-#include <minizip/unzip.h>
-
 #include <cstring>
+
+#include "file_access.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::size_t worksheetNumber(const char* name) {
 }  // namespace
 
 std::string checkWorkbook(const std::string& path, const std::vector<std::uint32_t>& rowsPerSheet) {
-    unzFile archive = unzOpen64(path.c_str());
+    unzFile archive = openArchive(path);
     if (!archive) return INCOMPLETE;
     std::vector<bool> seen(rowsPerSheet.size(), false);
     bool whole = unzGoToFirstFile(archive) == UNZ_OK;

@@ -1,8 +1,5 @@
 #include "xlsx_export.h"
 
-#include <charconv>
-#include <fcntl.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <atomic>
@@ -13,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "file_access.h"
 #include "recording_row.h"
 #include "value_text.h"
 #include "workbook_check.h"
@@ -131,16 +129,6 @@ private:
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-// Flushes a finished file to the disk before it takes its final name, so
-// that a crash right after leaves either the old file or the whole new one.
-bool flushToDisk(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0;
-    ::close(fd);
-    return flushed;
-}
-
 }  // namespace
 
 std::string exportXlsx(const HistoryStore& store, const std::string& path, std::chrono::system_clock::time_point from,
@@ -148,7 +136,7 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
     if (path.empty()) return "no file name given";
     if (options.rowsPerSheet < 2) return "a worksheet must hold a row besides the header";
     namespace fs = std::filesystem;
-    const fs::path target(path);
+    const fs::path target = fs::u8path(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code status;
     if (fs::is_directory(target, status)) return std::strerror(EISDIR);
@@ -158,24 +146,23 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
     // permissions the user's umask gives.
     static std::atomic<unsigned> serial{0};
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                               std::to_string(serial++) + ".tmp"))
-                        .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return std::strerror(errno);
+    bool exists = true;
+    for (int attempt = 0; exists && attempt < 100; ++attempt) {
+        temporary = (folder / fs::u8path("." + target.filename().u8string() + "." + std::to_string(currentProcessId()) +
+                                         "-" + std::to_string(serial++) + ".tmp"))
+                        .u8string();
+        const std::string refusal = createNewFile(temporary, exists);
+        if (!refusal.empty() && !exists) return refusal;
     }
-    if (fd < 0) return std::strerror(EEXIST);
-    ::close(fd);
-    std::string folderName = folder.string();
+    if (exists) return std::strerror(EEXIST);
+    std::string folderName = folder.u8string();
 
     lxw_workbook_options bookOptions{};
     bookOptions.constant_memory = LXW_TRUE;  // rows go to disk as they come, not into memory
     bookOptions.tmpdir = folderName.data();
     lxw_workbook* book = workbook_new_opt(temporary.c_str(), &bookOptions);
     if (!book) {
-        ::unlink(temporary.c_str());
+        removeFile(temporary);
         return "out of memory";
     }
     Writer writer(book, options.rowsPerSheet);
@@ -203,9 +190,11 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
         reason = std::string(lxw_strerror(closed)) + (closeErrno ? std::string(": ") + std::strerror(closeErrno) : "");
     else
         reason = checkWorkbook(temporary, writer.rowsPerSheet());
-    if (reason.empty() && (!flushToDisk(temporary) || std::rename(temporary.c_str(), path.c_str()) != 0))
-        reason = std::strerror(errno);
-    if (!reason.empty()) ::unlink(temporary.c_str());
+    // On the disk before it takes its final name, so that a crash right after
+    // leaves either the old file or the whole new one.
+    if (reason.empty()) reason = flushToDisk(temporary);
+    if (reason.empty()) reason = replaceFile(temporary, path);
+    if (!reason.empty()) removeFile(temporary);
     if (reason.empty() && options.progress) options.progress(1.0);
     return reason;
 }

@@ -24,17 +24,15 @@ foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest DisplayScaleChan
 endforeach()
 # The history window at 100 % and at 200 %, with the recordings' fixtures in
 # Berlin's time, which wine takes as the system's time zone.
-if(TARGET pegelblick_history)
-  target_sources(window_tests PRIVATE history_windows_test.cpp ${PROJECT_SOURCE_DIR}/tests/history/system_time_zone_msw.cpp)
-  target_compile_definitions(window_tests PRIVATE HISTORY_FIXTURES="Z:${PROJECT_SOURCE_DIR}/tests/history/fixtures")
-  foreach(dpi 96 192)
-    add_test(NAME window_tests.HistoryWindowsTest.At${dpi}Dpi
-      COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run-at-dpi ${dpi} $<TARGET_FILE:window_tests>
-              --gtest_filter=HistoryWindowsTest.*)
-    set_tests_properties(window_tests.HistoryWindowsTest.At${dpi}Dpi PROPERTIES FIXTURES_REQUIRED wine_display
-      RESOURCE_LOCK wine_display TIMEOUT 300 LABELS wine ENVIRONMENT "TZ=Europe/Berlin")
-  endforeach()
-endif()
+target_sources(window_tests PRIVATE history_windows_test.cpp ${PROJECT_SOURCE_DIR}/tests/history/system_time_zone_msw.cpp)
+target_compile_definitions(window_tests PRIVATE HISTORY_FIXTURES="Z:${PROJECT_SOURCE_DIR}/tests/history/fixtures")
+foreach(dpi 96 192)
+  add_test(NAME window_tests.HistoryWindowsTest.At${dpi}Dpi
+    COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run-at-dpi ${dpi} $<TARGET_FILE:window_tests>
+            --gtest_filter=HistoryWindowsTest.*)
+  set_tests_properties(window_tests.HistoryWindowsTest.At${dpi}Dpi PROPERTIES FIXTURES_REQUIRED wine_display
+    RESOURCE_LOCK wine_display TIMEOUT 300 LABELS wine ENVIRONMENT "TZ=Europe/Berlin")
+endforeach()
 # The keyboard once more on a display scaled to 150 %.
 add_test(NAME window_tests.KeyboardTest.At144Dpi
   COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run-at-dpi 144 $<TARGET_FILE:window_tests> --gtest_filter=KeyboardTest.*)

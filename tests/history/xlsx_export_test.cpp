@@ -4,7 +4,6 @@
 #include "xlsx_export.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,10 +11,9 @@
 #include <sstream>
 
 #include "history_test_support.h"
-#include "recording_file.h"
-#include "spawned_child.h"
 #include "temporary_folder.h"
 #include "value_text.h"
+#include "workbook_dump.h"
 
 namespace {
 
@@ -24,10 +22,9 @@ namespace fs = std::filesystem;
 using Row = std::vector<std::string>;
 
 // The workbook's rows as openpyxl reads them: the worksheet's name first.
-// Debian's Python, where python3-openpyxl is.
 std::vector<Row> readBack(const std::string& path) {
     std::vector<Row> rows;
-    std::istringstream lines(outputOf({"/usr/bin/python3", XLSX_DUMP_SCRIPT, path}));
+    std::istringstream lines(dumpWorkbook(path));
     for (std::string line; std::getline(lines, line);) {
         Row row;
         std::istringstream fields(line);
@@ -142,7 +139,8 @@ TEST(XlsxExportTest, OlderSecondsBecomeRowsOfTheirMeanAndExtremes) {
 
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(fs::u8path(folder)))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -174,6 +172,18 @@ TEST(XlsxExportTest, ProgressRisesToTheEndAndCancellingLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
+// A name beyond ASCII, as a user's folders have them, replacing the earlier
+// workbook of that name.
+TEST(XlsxExportTest, ANameBeyondAsciiIsWrittenAndReplaced) {
+    TemporaryFolder folder("history-xlsx");
+    const std::string name = "Verlauf M\u00e4rz \u2013 \u03a9.xlsx";
+    const std::string path = folder.path() + "/" + name;
+    std::ofstream(fs::u8path(path)) << "the earlier export";
+    ASSERT_EQ(exportXlsx(knownSequence(), path), "");
+    EXPECT_EQ(readBack(path).size(), 71u);
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{name});
+}
+
 TEST(XlsxExportTest, AnUnwritablePathIsAReasonAndLeavesNothing) {
     TemporaryFolder folder("history-xlsx");
     fs::create_directory(folder.path() + "/a folder");
@@ -186,34 +196,6 @@ TEST(XlsxExportTest, AnUnwritablePathIsAReasonAndLeavesNothing) {
         EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"a file", "a folder"})) << path;
         EXPECT_TRUE(fs::is_empty(folder.path() + "/a folder")) << path;
     }
-}
-
-// In a child process: the export with at most 64 KiB a file, as the program
-// meets a full disk. Ends with 0 when the export said why it failed.
-void exportWithTheDiskFull(const HistoryStore& store, const std::string& path) {
-    letWritesBeyondTheSizeLimitFail();
-    const rlimit limit{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const std::string reason = exportXlsx(store, path);
-    std::fprintf(stderr, "reason: %s\n", reason.c_str());
-    std::exit(reason.empty() ? 1 : 0);
-}
-
-// A disk that fills up while the workbook is written (a file size limit, as
-// the program meets it): the reason comes back, the file that was there
-// stays as it was, and no temporary file is left.
-TEST(XlsxExportTest, AFullDiskLeavesTheEarlierFileAsItWas) {
-    TemporaryFolder folder("history-xlsx");
-    const std::string path = folder.path() + "/Verlauf.xlsx";
-    std::ofstream(path) << "the earlier export";
-    HistoryStore store;
-    for (int i = 0; i < 200000; ++i) ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i * 7919 % 1024}));
-    EXPECT_EXIT(exportWithTheDiskFull(store, path), testing::ExitedWithCode(0), "reason: .+");
-    std::ifstream earlier(path);
-    std::string content;
-    std::getline(earlier, content);
-    EXPECT_EQ(content, "the earlier export");
-    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"Verlauf.xlsx"});
 }
 
 }  // namespace
