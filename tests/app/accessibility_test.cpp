@@ -64,11 +64,21 @@ protected:
         return window.find([](const Accessible& a) { return a.has(ATSPI_STATE_FOCUSED); });
     }
 
-    // A real key press, sent to the window that has the X server's input focus.
-    void key(const std::string& keys) {
+    // A real key press, sent to the main window, or to the program's other
+    // window (whose title with its en dash only _NET_WM_NAME holds, which
+    // xdotool does not search), given the X server's input focus first.
+    void key(const std::string& keys, bool toOtherWindow = false) {
         const std::string id = outputOf({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pegelblick$"});
         ASSERT_FALSE(id.empty()) << "no window titled Pegelblick on the display";
-        const std::string first = id.substr(0, id.find('\n'));
+        std::string first = id.substr(0, id.find('\n'));
+        if (toOtherWindow) {
+            std::istringstream ids(outputOf({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->pid())}));
+            std::string other;
+            while (std::getline(ids, other) && other == first) {
+            }
+            ASSERT_FALSE(other.empty()) << "no other window of the program";
+            first = other;
+        }
         outputOf({"xdotool", "windowfocus", "--sync", first});
         ASSERT_EQ(outputOf({"xdotool", "key", "--clearmodifiers", keys}), "") << keys;
         pumpEvents(300);
@@ -291,6 +301,18 @@ TEST_F(AccessibilityTest, TheHistoryWindowsStatisticsAndLiveAreReadable) {
     ASSERT_TRUE(live) << "no button Live";
     EXPECT_TRUE(live.has(ATSPI_STATE_ENABLED));
     EXPECT_TRUE(live.has(ATSPI_STATE_FOCUSABLE));
+
+    // Tab reaches every control of the window, from the plot on.
+    std::set<std::string> reached;
+    for (int press = 0; press < 8; ++press) {
+        key("Tab", true);
+        pumpUntil([&] { return bool(history.find([](const Accessible& a) { return a.has(ATSPI_STATE_FOCUSED); })); },
+                  2000);
+        if (Accessible f = history.find([](const Accessible& a) { return a.has(ATSPI_STATE_FOCUSED); }))
+            reached.insert(f.name());
+    }
+    for (const char* control : {"Live", "Y anpassen", "\xC3\x96" "ffnen\xE2\x80\xA6", "Exportieren\xE2\x80\xA6"})
+        EXPECT_EQ(reached.count(control), 1u) << "Tab never reached " << control;
 }
 
 }  // namespace
