@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -110,7 +111,7 @@ void HistoryFrame::BuildWindow() {
     panel->SetSizer(column);
 
     SetMinClientSize(FromDIP(SMALLEST_SIZE));
-    SetClientSize(FromDIP(DEFAULT_SIZE));
+    SetClientSize(DefaultClientSize());
 
     m_liveButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnLive, this);
     m_fitBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_plot->SetFitted(event.IsChecked()); });
@@ -134,6 +135,16 @@ void HistoryFrame::BuildWindow() {
     Bind(wxEVT_CHAR_HOOK, &HistoryFrame::OnKey, this);
     UpdateTexts();
     m_plot->SetFocus();
+}
+
+wxSize HistoryFrame::DefaultClientSize() const {
+    // On a small screen at a large scale the default size would not fit:
+    // then nine tenths of the screen the window opens on.
+    const int screen = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+    const wxSize room = wxDisplay(screen == wxNOT_FOUND ? 0u : unsigned(screen)).GetClientArea().GetSize() * 9 / 10;
+    wxSize size = FromDIP(DEFAULT_SIZE);
+    size.DecTo(room);
+    return size;
 }
 
 TimeStretch HistoryFrame::DataStretch() const {

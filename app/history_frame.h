@@ -54,6 +54,7 @@ private:
     struct RecordingRead;
     HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<HistoryStore> fileStore);
     void BuildWindow();
+    wxSize DefaultClientSize() const;
     void StartReading(const wxString& path);
     void OnOpen(wxCommandEvent& event);
     void OnExport(wxCommandEvent& event);

@@ -3,7 +3,9 @@
 // menu command, its statistics and its trace read back from the screen, and
 // a recording's window with its texts; nothing clipped at either scale.
 #include <wx/datetime.h>
+#include <wx/display.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -91,8 +93,13 @@ TEST_F(HistoryWindowsTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) 
     EXPECT_EQ(labelStarting(history, "Mittelwert"), "Mittelwert: 1.801 V");
     EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 60");
     EXPECT_EQ(labelStarting(history, "Fehlende"), "Fehlende Takte: 10");
-    // Sized in device-independent pixels: twice as large at 200 %.
-    EXPECT_GE(history->GetClientSize().x, history->FromDIP(800) - 1);
+    // Sized in device-independent pixels: twice as large at 200 %, as far
+    // as nine tenths of the screen allow, and never below its least size.
+    const wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
+    EXPECT_EQ(history->GetClientSize().x,
+              std::max(history->FromDIP(420), std::min(history->FromDIP(800), screen.x * 9 / 10)));
+    EXPECT_EQ(history->GetClientSize().y,
+              std::max(history->FromDIP(360), std::min(history->FromDIP(520), screen.y * 9 / 10)));
     expectNothingClipped(history);
 
     std::vector<HistoryPlot*> plots;

@@ -202,7 +202,7 @@ TEST_F(RecordingWindowsTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefuses
         EXPECT_EQ(program.exitCode(), 2);
         EXPECT_EQ(program.errors(), "pegelblick: " + fixtures +
                                         "/foreign.csv: not a recording of this program: its first line is not "
-                                        "\"time,raw,volts,state\"\n");
+                                        "\"time,raw,volts,state\"\r\n");
         EXPECT_EQ(program.window(), nullptr);
     }
 }
