@@ -100,25 +100,26 @@ RecordingReadResult notARecordingResult() {
     return result;
 }
 
+RecordingReadResult unreadableResult(int error) {
+    RecordingReadResult result;
+    result.status = RecordingReadResult::Status::unreadable;
+    result.reason = std::strerror(error);
+    return result;
+}
+
 }  // namespace
 
 RecordingReadResult checkRecordingHeader(const std::string& path) {
     RecordingReadResult result;
-    std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
-    if (!file) {
-        result.status = RecordingReadResult::Status::unreadable;
-        result.reason = std::strerror(errno);
-        return result;
-    }
+    const std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
+    if (!file) return unreadableResult(errno);
     // The header and its line end; anything longer is not the header.
     const std::string_view header(RECORDING_HEADER);
     char start[64];
     static_assert(sizeof start > sizeof "time,raw,volts,state\r\n");
     const size_t got = std::fread(start, 1, sizeof start, file.get());
     if (got == 0 && std::ferror(file.get())) {
-        result.status = RecordingReadResult::Status::unreadable;
-        result.reason = std::strerror(errno != 0 ? errno : EIO);
-        return result;
+        return unreadableResult(errno != 0 ? errno : EIO);
     }
     std::string_view line(start, got);
     const size_t end = line.find('\n');
@@ -150,12 +151,8 @@ bool parseRecordingRow(std::string_view row, Reading& reading) {
 RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
                                   const std::function<void(double)>& progress, const std::atomic<bool>* cancel) {
     RecordingReadResult result;
-    std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
-    if (!file) {
-        result.status = RecordingReadResult::Status::unreadable;
-        result.reason = std::strerror(errno);
-        return result;
-    }
+    const std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
+    if (!file) return unreadableResult(errno);
     long long total = 0;
     if (std::fseek(file.get(), 0, SEEK_END) == 0) total = std::ftell(file.get());
     std::rewind(file.get());

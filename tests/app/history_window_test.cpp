@@ -14,6 +14,7 @@
 #include "temporary_folder.h"
 #include "history_frame.h"
 #include "history_plot.h"
+#include "history_window_parts.h"
 #include "window_fixture.h"
 
 namespace {
@@ -28,17 +29,6 @@ const wxString EN_DASH = wxString::FromUTF8("\xE2\x80\x93");
 system_clock::time_point todayAtTen() {
     const wxDateTime ten = wxDateTime::Today() + wxTimeSpan::Hours(10);
     return system_clock::time_point(milliseconds(ten.GetValue().GetValue()));
-}
-
-template <typename T>
-void collect(wxWindow* window, std::vector<T*>& found) {
-    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
-    for (wxWindow* child : window->GetChildren()) collect(child, found);
-}
-
-// A pixel of the trace, not of the grid, the gaps or the labels.
-bool isTrace(const wxImage& image, int x, int y) {
-    return image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90;
 }
 
 class HistoryWindowTest : public WindowTest {

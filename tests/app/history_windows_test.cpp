@@ -12,21 +12,12 @@
 
 #include "history_frame.h"
 #include "history_plot.h"
+#include "history_window_parts.h"
 #include "window_fixture.h"
 
 namespace {
 
 using namespace std::chrono;
-
-template <typename T>
-void collect(wxWindow* window, std::vector<T*>& found) {
-    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
-    for (wxWindow* child : window->GetChildren()) collect(child, found);
-}
-
-bool isTrace(const wxImage& image, int x, int y) {
-    return image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90;
-}
 
 class HistoryWindowsTest : public WindowTest {
 protected:

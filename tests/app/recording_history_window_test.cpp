@@ -12,41 +12,22 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "spawned_child.h"
 #include "history_frame.h"
-#include "recording_row.h"
 #include "history_plot.h"
+#include "history_window_parts.h"
+#include "recording_row.h"
 #include "temporary_folder.h"
 #include "window_fixture.h"
 
 namespace {
 
 using namespace std::chrono;
-
-template <typename T>
-void collect(wxWindow* window, std::vector<T*>& found) {
-    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
-    for (wxWindow* child : window->GetChildren()) collect(child, found);
-}
-
-template <typename T>
-T* find(wxWindow* window) {
-    std::vector<T*> found;
-    collect(window, found);
-    return found.empty() ? nullptr : found.front();
-}
-
-bool isTrace(const wxImage& image, int x, int y) {
-    return image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90;
-}
 
 class RecordingHistoryTest : public ::testing::Test {
 protected:
@@ -91,7 +72,7 @@ protected:
 
     // The columns of the plot that hold a trace pixel.
     std::vector<bool> traceColumns() const {
-        HistoryPlot* plot = find<HistoryPlot>(window_);
+        HistoryPlot* plot = findIn<HistoryPlot>(window_);
         const wxRect area = plot->PlotArea();
         const wxImage image = screenOfClient(plot);
         std::vector<bool> columns(static_cast<size_t>(area.width));
@@ -106,7 +87,7 @@ protected:
         const TimeStretch shown = window_->Visible();
         const double span = duration<double>(shown.to - shown.from).count();
         const double at = duration<double>(from - shown.from).count() + seconds;
-        return static_cast<int>(at / span * find<HistoryPlot>(window_)->PlotArea().width);
+        return static_cast<int>(at / span * findIn<HistoryPlot>(window_)->PlotArea().width);
     }
 
     HistoryFrame* window_ = nullptr;
@@ -241,7 +222,7 @@ TEST_F(RecordingHistoryTest, StoppingAReadKeepsTheRowsReadSoFar) {
     ASSERT_TRUE(waitUntil([&] { return recording.written() && window_->IsShownOnScreen(); }));
     spin(300);
     ASSERT_TRUE(window_->Busy());
-    wxGauge* progress = find<wxGauge>(window_);
+    wxGauge* progress = findIn<wxGauge>(window_);
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->IsShown());
     EXPECT_EQ(window_->Message().utf8_string(), "Lese slow.csv \xE2\x80\xA6");
