@@ -100,6 +100,12 @@ count_of() {
 has_three_readings() {
   [ "$(count_of "$1/reading")" -ge 3 ]
 }
+status_of() {
+  messages_of "$1/status" | jq -r .payload | tr '\n' ' '
+}
+has_ended() {
+  [ "$(status_of "$1")" != "online " ]
+}
 
 # --- one program publishing ---------------------------------------------------
 # publish NAME TOPIC COMMAND...: runs COMMAND (a program under wine) until three
@@ -126,8 +132,11 @@ check() {
          and .min <= .volts and .volts <= .max and (.time | test("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+[+-][0-9]{2}:[0-9]{2}$"))' \
     <<<"$reading" >/dev/null || fail "$name: the reading is not the board's ($reading)"
   [ "$(messages_of "$topic/volts" | head -n 1 | jq -r .payload)" = 1.802 ] || fail "$name: no volts message of 1.802"
+  # The will comes once the broker sees the connection gone, which under
+  # wine can be a moment after the killed program has exited.
+  wait_for 30 has_ended "$topic" || true
   local status
-  status="$(messages_of "$topic/status" | jq -r .payload | tr '\n' ' ')"
+  status="$(status_of "$topic")"
   [ "$status" = "online offline " ] || fail "$name: status messages \"$status\", not online, then the will's offline"
   grep -q "MQTT: connected to $host:$port" "$name.err" || fail "$name: no line on connecting: $(cat "$name.err")"
 }
