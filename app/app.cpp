@@ -6,10 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "live_history.h"
+#include "history_frame.h"
 #include "main_frame.h"
 #include "publisher.h"
 #include "recording_file.h"
+#include "recording_reader.h"
 #include "toolkit_translations.h"
 
 namespace {
@@ -71,7 +72,7 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         for (const char* other : {"record", "start", "publish", "publish-ca", "publish-interval", "ha-discovery"})
             if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
         if (fault.empty()) {
-            fault = recordingViewFault(file);
+            fault = checkRecordingHeader(file).reason;
             if (!fault.empty()) fault = (file.empty() ? std::string("--view") : file) + ": " + fault;
         }
         if (!fault.empty()) {
@@ -123,7 +124,7 @@ bool MyApp::OnInit() {
     useToolkitTranslations();
     if (m_viewedRecording) {
         // The program ends when this window closes, as with the main window.
-        showRecordingWindow(*m_viewedRecording);
+        HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(*m_viewedRecording))->Show();
         return true;
     }
     auto* frame = new MyFrame("Pegelblick");

@@ -56,8 +56,12 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
 // milliseconds, and an unfinished workbook is removed.
 HistoryFrame::~HistoryFrame() = default;
 
+wxString HistoryFrame::RunTitle() {
+    return wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf");
+}
+
 HistoryFrame* HistoryFrame::OpenRecording(wxWindow* parent, const wxString& path) {
-    const wxString title = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf: ") + wxFileName(path).GetFullName();
+    const wxString title = RunTitle() + ": " + wxFileName(path).GetFullName();
     auto* frame = new HistoryFrame(parent, title, std::make_shared<HistoryStore>());
     frame->StartReading(path);
     return frame;
@@ -287,18 +291,17 @@ void HistoryFrame::MoveCursor(int direction) {
 struct HistoryFrame::RecordingRead {
     HistoryStore store;
     RecordingReadResult result;
-    wxString name;
 };
 
 void HistoryFrame::StartReading(const wxString& path) {
+    m_fileName = wxFileName(path).GetFullName();
     auto reading = std::make_shared<RecordingRead>();
-    reading->name = wxFileName(path).GetFullName();
-    m_reading = reading;
     m_work = std::make_unique<BackgroundWork>(
         [reading, file = path.utf8_string()](const auto& progress, const std::atomic<bool>& cancel) {
             reading->result = readRecording(file, reading->store, progress, &cancel);
         });
-    ShowWork(wxString::FromUTF8("Lese ") + reading->name + wxString::FromUTF8(" \xE2\x80\xA6"));
+    m_workEnded = [this, reading](bool) { ReadingEnded(*reading); };
+    ShowWork(wxString::FromUTF8("Lese ") + m_fileName + wxString::FromUTF8(" \xE2\x80\xA6"));
 }
 
 void HistoryFrame::StartExport(const wxString& path, bool everything) {
@@ -308,8 +311,6 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
     std::shared_ptr<const HistoryStore> store = m_fileStore ? m_store : std::make_shared<HistoryStore>(*m_store);
     const TimeStretch shown = Visible();
     auto failure = std::make_shared<std::string>();
-    m_exportFailure = failure;
-    m_exportName = wxFileName(path).GetFullName();
     m_work = std::make_unique<BackgroundWork>(
         [store, failure, everything, shown, file = path.utf8_string()](const auto& progress,
                                                                         const std::atomic<bool>& cancel) {
@@ -319,7 +320,16 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
             *failure = everything ? exportXlsx(*store, file, options)
                                   : exportXlsx(*store, file, shown.from, shown.to, options);
         });
-    ShowWork(wxString::FromUTF8("Exportiere nach ") + m_exportName + wxString::FromUTF8(" \xE2\x80\xA6"));
+    const wxString name = wxFileName(path).GetFullName();
+    m_workEnded = [this, failure, name](bool cancelled) {
+        if (cancelled)
+            WorkEnded("Export abgebrochen");
+        else if (failure->empty())
+            WorkEnded("Exportiert: " + name);
+        else
+            WorkEnded("Export fehlgeschlagen: " + name + ": " + wxString::FromUTF8(*failure));
+    };
+    ShowWork(wxString::FromUTF8("Exportiere nach ") + name + wxString::FromUTF8(" \xE2\x80\xA6"));
 }
 
 void HistoryFrame::ShowWork(const wxString& what) {
@@ -341,37 +351,26 @@ void HistoryFrame::OnWorkTimer(wxTimerEvent&) {
     m_workTimer.Stop();
     const bool cancelled = m_work->cancelled();
     m_work.reset();  // the thread has ended: joined at once
-    if (m_reading) {
-        ReadingEnded();
-    } else {
-        const std::string failure = *m_exportFailure;
-        m_exportFailure.reset();
-        if (cancelled)
-            WorkEnded("Export abgebrochen");
-        else if (failure.empty())
-            WorkEnded("Exportiert: " + m_exportName);
-        else
-            WorkEnded("Export fehlgeschlagen: " + m_exportName + ": " + wxString::FromUTF8(failure));
-    }
+    const auto ended = std::move(m_workEnded);
+    ended(cancelled);
 }
 
-void HistoryFrame::ReadingEnded() {
-    const std::shared_ptr<RecordingRead> reading = std::move(m_reading);
-    const RecordingReadResult& result = reading->result;
+void HistoryFrame::ReadingEnded(RecordingRead& reading) {
+    const RecordingReadResult& result = reading.result;
     wxString message;
     switch (result.status) {
         case RecordingReadResult::Status::read:
         case RecordingReadResult::Status::cancelled:
-            *m_fileStore = std::move(reading->store);
+            *m_fileStore = std::move(reading.store);
             m_view.showAll();
             message = readingEndText(result.status == RecordingReadResult::Status::cancelled, result.rows,
                                      result.skipped);
             break;
         case RecordingReadResult::Status::notARecording:
-            message = reading->name + " ist keine Aufzeichnung von Pegelblick.";
+            message = m_fileName + " ist keine Aufzeichnung von Pegelblick.";
             break;
         case RecordingReadResult::Status::unreadable:
-            message = reading->name + " kann nicht gelesen werden: " + wxString::FromUTF8(result.reason);
+            message = m_fileName + " kann nicht gelesen werden: " + wxString::FromUTF8(result.reason);
             break;
     }
     WorkEnded(message);
@@ -408,7 +407,7 @@ void HistoryFrame::OnExport(wxCommandEvent&) {
     const int chosen = m_exportButton->GetPopupMenuSelectionFromUser(choice, 0, m_exportButton->GetSize().y);
     if (chosen != EXPORT_SHOWN && chosen != EXPORT_ALL) return;
     wxString name = "Pegelblick-Verlauf.xlsx";
-    if (m_fileStore) name = wxFileName(GetTitle().AfterFirst(':').Trim(false)).GetName() + ".xlsx";
+    if (m_fileStore) name = wxFileName(m_fileName).GetName() + ".xlsx";
     wxFileDialog dialog(this, "Exportieren", "", name, "Excel-Arbeitsmappen (*.xlsx)|*.xlsx",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;

@@ -26,6 +26,10 @@ public:
                  std::function<bool()> rawUnit);
     ~HistoryFrame() override;
 
+    // "Pegelblick – Verlauf": the title of this run's window, and of a
+    // recording's window before ": NAME".
+    static wxString RunTitle();
+
     // A window with the recording `path` in volts, titled by its name; it
     // reads the file on another thread and tells in its texts when the
     // file is not a recording or how many rows were skipped.
@@ -61,8 +65,7 @@ private:
     void OnWorkTimer(wxTimerEvent& event);
     void ShowWork(const wxString& what);
     void WorkEnded(const wxString& message);
-    void ReadingEnded();
-    void ExportEnded();
+    void ReadingEnded(RecordingRead& reading);
     void OnKey(wxKeyEvent& event);
     void OnLive(wxCommandEvent& event);
     // The reading nearest a moment, shown in the texts and marked in the plot.
@@ -77,8 +80,10 @@ private:
     TimeStretch DataStretch() const;
 
     std::shared_ptr<const HistoryStore> m_store;
-    // A recording's readings (the same store), filled when it has been read.
+    // A recording's readings (the same store), filled when it has been read,
+    // and its file name; null and empty in the window of this run.
     std::shared_ptr<HistoryStore> m_fileStore;
+    wxString m_fileName;
     std::function<bool()> m_rawUnit;
     HistoryView m_view;
     HistoryPlot* m_plot;
@@ -100,8 +105,7 @@ private:
 
     // The reading or export under way, and what it hands back.
     std::unique_ptr<BackgroundWork> m_work;
-    std::shared_ptr<RecordingRead> m_reading;
-    std::shared_ptr<std::string> m_exportFailure;
-    wxString m_exportName;
+    // What the window makes of the work's result once its thread has ended.
+    std::function<void(bool cancelled)> m_workEnded;
     wxTimer m_workTimer;
 };

@@ -3,13 +3,6 @@
 #include <wx/weakref.h>
 
 #include "history_frame.h"
-#include "recording_reader.h"
-
-namespace {
-
-const wxString HISTORY_TITLE = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf");
-
-}  // namespace
 
 struct LiveHistory::Parts {
     std::shared_ptr<HistoryStore> store;
@@ -47,7 +40,7 @@ void LiveHistory::show(wxFrame& owner, std::function<bool()> rawUnit) {
         return;
     }
     if (!m_parts->store) m_parts->store = std::make_shared<HistoryStore>();
-    m_parts->window = new HistoryFrame(&owner, HISTORY_TITLE, m_parts->store, std::move(rawUnit));
+    m_parts->window = new HistoryFrame(&owner, HistoryFrame::RunTitle(), m_parts->store, std::move(rawUnit));
     m_parts->tellRefused();
     m_parts->window->Show();
 }
@@ -58,12 +51,4 @@ void LiveHistory::unitChanged() {
 
 wxFrame* LiveHistory::window() const {
     return m_parts->window.get();
-}
-
-std::string recordingViewFault(const std::string& path) {
-    return checkRecordingHeader(path).reason;
-}
-
-void showRecordingWindow(const std::string& path) {
-    HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(path))->Show();
 }

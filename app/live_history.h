@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "reading.h"
 
@@ -35,10 +34,3 @@ private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
 };
-
-// A recording's history window, with no main window (--view). Before the
-// toolkit shows anything: the reason `path` cannot be shown, or "" when it
-// begins as a recording does.
-std::string recordingViewFault(const std::string& path);
-// A top-level window that reads `path` and shows its history.
-void showRecordingWindow(const std::string& path);

@@ -74,24 +74,7 @@ protected:
     }
 
     static HistoryPlot* plot(HistoryFrame* history) {
-        std::vector<HistoryPlot*> plots;
-        collect(history, plots);
-        return plots.empty() ? nullptr : plots.front();
-    }
-
-    // What a screen reader reads: every label of the window.
-    static std::vector<std::string> labels(HistoryFrame* history) {
-        std::vector<wxStaticText*> texts;
-        collect(history, texts);
-        std::vector<std::string> found;
-        for (wxStaticText* text : texts) found.push_back(text->GetLabel().utf8_string());
-        return found;
-    }
-
-    static std::string labelStarting(HistoryFrame* history, const std::string& start) {
-        for (const std::string& label : labels(history))
-            if (label.rfind(start, 0) == 0) return label;
-        return "no label " + start;
+        return findIn<HistoryPlot>(history);
     }
 
     void keep(system_clock::time_point time, ReadingState state, int raw) {
@@ -187,7 +170,7 @@ TEST_F(HistoryWindowTest, TheStatisticsOfTheWholeRunInEitherUnit) {
         wxCommandEvent selected(wxEVT_RADIOBUTTON, (unit.raw ? frame->m_rawRadio : frame->m_voltRadio)->GetId());
         selected.SetEventObject(unit.raw ? frame->m_rawRadio : frame->m_voltRadio);
         (unit.raw ? frame->m_rawRadio : frame->m_voltRadio)->ProcessWindowEvent(selected);
-        const std::vector<std::string> shown = labels(history);
+        const std::vector<std::string> shown = labelsOf(history);
         for (const std::string& text : unit.expected)
             EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end())
                 << text << (unit.raw ? " in raw units" : " in volts");

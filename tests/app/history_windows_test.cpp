@@ -43,14 +43,6 @@ protected:
         return nullptr;
     }
 
-    static std::string labelStarting(HistoryFrame* history, const std::string& start) {
-        std::vector<wxStaticText*> texts;
-        collect(history, texts);
-        for (wxStaticText* text : texts)
-            if (text->GetLabel().utf8_string().rfind(start, 0) == 0) return text->GetLabel().utf8_string();
-        return "no label " + start;
-    }
-
     // Every text and button as wide and high as its text needs, at any scale.
     static void expectNothingClipped(HistoryFrame* history) {
         std::vector<wxControl*> controls;

@@ -60,16 +60,6 @@ protected:
         return window_;
     }
 
-    std::string labelStarting(const std::string& start) const {
-        std::vector<wxStaticText*> texts;
-        collect(window_, texts);
-        for (wxStaticText* text : texts) {
-            const std::string label = text->GetLabel().utf8_string();
-            if (label.rfind(start, 0) == 0) return label;
-        }
-        return "no label " + start;
-    }
-
     // The columns of the plot that hold a trace pixel.
     std::vector<bool> traceColumns() const {
         HistoryPlot* plot = findIn<HistoryPlot>(window_);
@@ -140,11 +130,11 @@ TEST_P(EachRecording, ShowsItsStatisticsSkippedRowsAndGaps) {
     const RecordingCase& recording = GetParam();
     open(std::string(HISTORY_FIXTURES) + "/" + recording.file);
     EXPECT_EQ(window_->GetTitle().utf8_string(), std::string("Pegelblick \xE2\x80\x93 Verlauf: ") + recording.file);
-    EXPECT_EQ(labelStarting("Minimum"), recording.minimum);
-    EXPECT_EQ(labelStarting("Maximum"), recording.maximum);
-    EXPECT_EQ(labelStarting("Mittelwert"), recording.mean);
-    EXPECT_EQ(labelStarting("Messwerte"), recording.readings);
-    EXPECT_EQ(labelStarting("Fehlende"), recording.missing);
+    EXPECT_EQ(labelStarting(window_, "Minimum"), recording.minimum);
+    EXPECT_EQ(labelStarting(window_, "Maximum"), recording.maximum);
+    EXPECT_EQ(labelStarting(window_, "Mittelwert"), recording.mean);
+    EXPECT_EQ(labelStarting(window_, "Messwerte"), recording.readings);
+    EXPECT_EQ(labelStarting(window_, "Fehlende"), recording.missing);
     EXPECT_EQ(window_->Message().utf8_string(), recording.message);
     const std::vector<bool> traced = traceColumns();
     for (const auto& [from, to] : recording.gaps)
@@ -244,7 +234,7 @@ TEST_F(RecordingHistoryTest, StoppingAReadKeepsTheRowsReadSoFar) {
     ASSERT_TRUE(waitUntil([&] { return !window_->Busy(); }));
     spin(200);
     EXPECT_EQ(window_->Message().utf8_string(), "Lesen abgebrochen nach 200000 Zeilen");
-    EXPECT_EQ(labelStarting("Messwerte"), "Messwerte: 200000");
+    EXPECT_EQ(labelStarting(window_, "Messwerte"), "Messwerte: 200000");
     EXPECT_FALSE(progress->IsShown());
     EXPECT_FALSE(cancel->IsShown());
 }
