@@ -13,6 +13,8 @@
 #include "console.h"
 #include "publisher.h"
 #include "row_output.h"
+#include "service_manager.h"
+#include "service_status.h"
 #include "tick.h"
 #include "value_text.h"
 
@@ -43,6 +45,13 @@ private:
     bool present_ = false;
 };
 
+// The line `systemctl status` shows, from what the tick and the outputs know.
+std::string serviceStatusOf(const Reading& reading, const RowOutput& output,
+                            const std::optional<Publisher>& publisher) {
+    return serviceStatus({reading.state != ReadingState::noBoard, output.target(),
+                          publisher ? brokerAddress(publisher->settings()) : "", publisher && publisher->connected()});
+}
+
 int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
     // The rows are safe first; then the broker hears the end.
     output.close();
@@ -67,6 +76,7 @@ int run(const CommandLine& line, const PublishSettings& publishSettings) {
     if (line.publish.url) publisher.emplace(publishSettings, reportOnStandardError);
 
     PresenceReport presence;
+    ServiceManager service;
     const auto period = std::chrono::milliseconds(SAMPLING_PERIOD_MS);
     while (!stopRequested()) {
         if (takeReopenRequest()) {
@@ -88,8 +98,10 @@ int run(const CommandLine& line, const PublishSettings& publishSettings) {
             reportRecordingFailure(output.target(), written);
             return stop(output, publisher, EXIT_WRITE_FAILED);
         }
+        service.tickDone(serviceStatusOf(reading, output, publisher));
         waitUntil(next);
     }
+    service.stopping();
     return stop(output, publisher, 0);
 }
 
@@ -112,7 +124,8 @@ int main(int argc, char** argv) {
     }
     // Publishing switches are checked before the board is touched or a file opened.
     PublishSettings publishSettings;
-    const std::string fault = publishSettingsFrom(line.publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
+    const std::string fault =
+        publishSettingsFrom(line.publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
     if (!fault.empty()) {
         reportOnStandardError(fault);
         return EXIT_UNUSABLE_SWITCH;

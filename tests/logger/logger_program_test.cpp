@@ -15,6 +15,7 @@
 
 #include "child_program.h"
 #include "csv_reader.h"
+#include "notify_socket.h"
 #include "poll_until.h"
 #include "temporary_folder.h"
 #include "text_lines.h"
@@ -279,6 +280,53 @@ TEST_F(LoggerProgramTest, AFailedWriteEndsTheLoggerWithStatusOneAndTheRowsBefore
     EXPECT_EQ(written.size(), 5u);
 }
 
+// Under systemd (Type=notify, a watchdog): "ready" only once the first row
+// is in the file, the status at a change of the board, "alive" after ticks
+// at the pace the watchdog asks for, and "stopping" at SIGTERM. A settings
+// fault ends the logger before it is ever ready, so the start fails.
+TEST_F(LoggerProgramTest, UnderAServiceManagerItIsReadyOnceItsFirstRowIsWrittenAndSaysWhenItStops) {
+    NotifySocket manager(folder + "/notify");
+    ASSERT_TRUE(manager.bound());
+    ChildLaunch launch = logger({"--record=messung.csv"});
+    launch.workingDirectory = folder;
+    // Half of 400 ms: an "alive" at every second tick or so.
+    launch.environment.insert(launch.environment.end(), {manager.environment(), "WATCHDOG_USEC=400000"});
+    ChildProgram program(launch);
+
+    const std::string first = manager.receive(10000).value_or("(none)");
+    const size_t rowsWhenReady = rowCount(fileContents(path));
+    EXPECT_EQ(first.rfind("READY=1\n", 0), 0u) << first;
+    EXPECT_NE(first.find("STATUS=" + FOUND + " | rows: messung.csv\n"), std::string::npos) << first;
+    EXPECT_GE(rowsWhenReady, 1u) << "ready before the first row was written";
+
+    int alive = 0;
+    std::string status;
+    plug("0");
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string message = manager.receive(100).value_or("");
+        alive += message.find("WATCHDOG=1\n") != std::string::npos;
+        if (message.find("STATUS=") != std::string::npos) status += message.substr(message.find("STATUS="));
+        EXPECT_EQ(message.find("READY=1"), std::string::npos) << "ready twice";
+    }
+    // 2 s at one "alive" per 200 ms at most; a busy machine gives fewer.
+    EXPECT_GE(alive, 3);
+    EXPECT_LE(alive, 11);
+    EXPECT_EQ(status, "STATUS=" + NOT_FOUND + " | rows: messung.csv\n") << "the status once per change";
+
+    program.signal(SIGTERM);
+    std::string last;
+    for (auto message = manager.receive(5000); message; message = manager.receive(500)) last = *message;
+    EXPECT_EQ(last, "STOPPING=1\n");
+    EXPECT_EQ(program.waitWithin(5s), 0) << program.errors();
+
+    ChildLaunch unusable = logger({"--record=" + folder});
+    unusable.environment.push_back(manager.environment());
+    ChildProgram refused(unusable);
+    EXPECT_EQ(refused.waitWithin(10s), 2) << refused.errors();
+    EXPECT_EQ(manager.receive(200).value_or(""), "") << "a logger that cannot record must never be ready";
+}
+
 TEST_F(LoggerProgramTest, NeedsNoLibraryOfADesktop) {
     ChildProgram readelf(ChildLaunch{{"readelf", "-d", PEGELBLICK_LOGGER}, {}, 0, {}});
     ASSERT_EQ(readelf.waitWithin(10s), 0) << readelf.errors();
@@ -308,7 +356,10 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
         {"an unknown switch", {"--bogus"}, 255, "", "Unknown long option 'bogus'\n" + usage},
         {"--record without a file", {"--record"}, 255, "", "Option 'record' requires a value.\n" + usage},
         {"--publish without a URL", {"--publish"}, 255, "", "Option 'publish' requires a value.\n" + usage},
-        {"--publish twice", {"--publish=mqtt://a/t", "--publish=mqtt://b/t"}, 255, "",
+        {"--publish twice",
+         {"--publish=mqtt://a/t", "--publish=mqtt://b/t"},
+         255,
+         "",
          "Option 'publish' given more than once.\n" + usage},
         {"an empty file name", {"--record="}, 2, "", "pegelblick: --record: no file name given\n"},
         {"a stray word", {"messung.csv"}, 255, "", "Unexpected parameter 'messung.csv'\n" + usage},
@@ -327,9 +378,10 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     }
     ChildProgram help(logger({"--help"}));
     help.waitWithin(10s);
-    for (const char* line : {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
-                             "  --publish=<str>         \tpublish the readings to an MQTT broker",
-                             "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor"})
+    for (const char* line :
+         {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
+          "  --publish=<str>         \tpublish the readings to an MQTT broker",
+          "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 

@@ -1,0 +1,14 @@
+// The platform's channel to a service manager: service_notify_systemd.cpp
+// on Linux, service_notify_none.cpp elsewhere (chosen by the build).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// Sends newline-separated assignments ("READY=1\nSTATUS=...") in one
+// message; nothing when no manager listens.
+void notifyServiceManager(const std::string& assignments);
+
+// How often the manager wants to hear that the program is alive; zero when
+// it does not watch.
+std::chrono::microseconds serviceWatchdogInterval();
