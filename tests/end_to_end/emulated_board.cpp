@@ -121,6 +121,7 @@ EmulatedBoard::~EmulatedBoard() {
     g_object_unref(handler_);
     g_object_unref(testbed_);
     for (auto* client : clients_) g_object_unref(client);
+    for (auto* client : unanswered_) g_object_unref(client);
 }
 
 void EmulatedBoard::reset() {
@@ -269,6 +270,13 @@ void EmulatedBoard::answerControl(UMockdevIoctlClient* client) {
         umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(usbdevfs_ctrltransfer), nullptr);
     if (!setup) return umockdev_ioctl_client_complete(client, -1, EFAULT);
     const auto ctrl = *reinterpret_cast<const usbdevfs_ctrltransfer*>(setup->data);
+    if (ctrl.bRequestType == VENDOR_IN && ctrl.bRequest == REQ_ADC_READ && faultStrikes(Fault::HangsInRead)) {
+        // Never completed: the caller waits on umockdev's socket as on a
+        // kernel call that does not come back, whatever its time-out.
+        unanswered_.push_back(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
+        g_object_unref(setup);
+        return;
+    }
 
     std::vector<unsigned char> reply;
     int result = firmware(ctrl.bRequestType, ctrl.bRequest, ctrl.wValue, ctrl.wIndex, reply);

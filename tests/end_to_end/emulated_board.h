@@ -27,6 +27,7 @@ public:
         AccessDenied,    // every usbfs call fails with EPERM, as on a node the user may not write to
         ReadTimesOut,    // the read request (15) is never answered: ETIMEDOUT
         VanishesInRead,  // the board is pulled out during the read request: ENODEV, then gone
+        HangsInRead,     // the read request is never answered: the caller's transfer blocks for good
     };
 
     struct Transfer {
@@ -101,5 +102,6 @@ private:
     Fault fault_ = Fault::None;
     int faultsLeft_ = -1;  // -1: until changed
     std::vector<Transfer> log_;
-    std::vector<_UMockdevIoctlClient*> clients_;  // every node opening still counted as open
+    std::vector<_UMockdevIoctlClient*> clients_;     // every node opening still counted as open
+    std::vector<_UMockdevIoctlClient*> unanswered_;  // transfers left hanging, held until the end
 };
