@@ -51,6 +51,9 @@ void setBoard(EmulatedBoard& board, const std::string& wish) {
 // control file until the parent (then the program) is gone.
 [[noreturn]] void serveBoard(int toParent, pid_t parent, const std::string& controlFile) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // `systemctl kill -s HUP` reaches every process of the service: the
+    // logger reopens its file, the board stays.
+    signal(SIGHUP, SIG_IGN);
     if (getppid() != parent) std::_Exit(0);
     try {
         EmulatedBoard board;
