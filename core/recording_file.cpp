@@ -245,6 +245,7 @@ RecordingFile::~RecordingFile() {
 
 std::string RecordingFile::open(const std::string& path, const std::function<bool()>& continueEarlier) {
     close();
+    writeFailed_ = false;
     if (path.empty()) return "no file name given";
     // Reading too, to tell an earlier recording from any other file. Appending
     // puts every write at the end, wherever the file stands then. Nothing is
@@ -331,6 +332,7 @@ std::string RecordingFile::append(const std::string& line) {
         return {};
     }
     const std::string reason = std::strerror(written < 0 ? errno : EIO);
+    writeFailed_ = true;
     cutBack(fd_, size_);
     close();
     return reason;

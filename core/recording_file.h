@@ -45,6 +45,9 @@ public:
     std::string open(const std::string& path, const std::function<bool()>& continueEarlier = nullptr);
 
     bool isOpen() const { return fd_ >= 0; }
+    // Whether the last failure was a write (a full disk), not a refusal:
+    // the file would take the recording once there is room.
+    bool writeFailed() const { return writeFailed_; }
     // Whether the open file is still the one its path names (not moved away or replaced).
     bool stillAtItsPath() const;
     const std::string& path() const { return path_; }
@@ -61,6 +64,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool writeFailed_ = false;
     long long size_ = 0;  // the file's length after the last complete line
     std::string path_;
 };

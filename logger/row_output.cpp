@@ -12,6 +12,7 @@ namespace {
 
 const std::string STANDARD_OUTPUT = "standard output";
 constexpr auto RETRY_PERIOD = std::chrono::seconds(1);
+const std::string WAITING = "; the rows wait in memory, and writing is tried again every second";
 
 std::string rows(size_t count) {
     return std::to_string(count) + (count == 1 ? " row" : " rows");
@@ -47,7 +48,14 @@ std::string RowOutput::openFile(const std::string& pattern, std::chrono::system_
     if (!fieldError.empty()) return fieldError;
     Reading first;
     first.time = now;
-    return openNamed(nameFor(first));
+    const std::string failure = openNamed(nameFor(first));
+    // A file that is ours but has no room for its header yet (a full disk
+    // at boot) is outlasted as any later failure is.
+    if (failure.empty() || !file_.writeFailed()) return failure;
+    reportRecordingFailure(target_, failure + WAITING);
+    nextTry_ = std::chrono::steady_clock::now() + RETRY_PERIOD;
+    writeFailedAtStart_ = true;
+    return {};
 }
 
 std::string RowOutput::nameFor(const Reading& reading) const {
@@ -75,12 +83,13 @@ std::string RowOutput::writeRow(const Reading& reading) {
 
 RowOutput::Outcome RowOutput::write(const Reading& reading, Clock::time_point now) {
     if (!toFile_) return toStandardOutput(recordingRow(reading));
-    if (waiting_.empty()) {
+    if (waiting_.empty() && !writeFailedAtStart_) {
         const std::string failure = writeRow(reading);
         if (failure.empty()) return Outcome::written;
-        reportRecordingFailure(target_, failure + "; the rows wait in memory, and writing is tried again every second");
+        reportRecordingFailure(target_, failure + WAITING);
         nextTry_ = now + RETRY_PERIOD;
     }
+    writeFailedAtStart_ = false;
     if (waiting_.add(reading))
         reportRecordingFailure(
             target_, rows(waiting_.capacity()) + " wait, as many as memory keeps: from now on the oldest are dropped");
@@ -117,7 +126,7 @@ void RowOutput::reopen(Clock::time_point now) {
     const std::string failure = openNamed(name);
     if (failure.empty()) return;
     // The rows of the next ticks wait until the file can be opened.
-    reportRecordingFailure(target_, failure + "; the rows wait in memory, and writing is tried again every second");
+    reportRecordingFailure(target_, failure + WAITING);
     nextTry_ = now + RETRY_PERIOD;
 }
 

@@ -41,7 +41,9 @@ public:
     // Rows into the file `pattern` names for the date of `now`: an earlier
     // recording is continued, any other file refused and left as it was.
     // Folders that come from date fields are made. Empty on success, else
-    // the reason (target() names the file): nothing is sampled then.
+    // the reason (target() names the file): nothing is sampled then. A file
+    // that only lacks room for its header is reported as a failed write and
+    // counts as open: the rows wait for it.
     std::string openFile(const std::string& pattern, std::chrono::system_clock::time_point now);
 
     // Writes the reading's row, into the file of the reading's date (the
@@ -82,4 +84,5 @@ private:
     WaitingRows waiting_;
     Clock::time_point nextTry_{};
     size_t droppedInOutage_ = 0;
+    bool writeFailedAtStart_ = false;  // reported at start: the first row joins the waiting ones
 };

@@ -404,11 +404,24 @@ TEST_F(LoggerProgramTest, AFileThatCannotTakeARecordingEndsTheLoggerWithStatusTw
 TEST_F(LoggerProgramTest, AFailedWriteKeepsTheRowsWaitingUntilTheFileCanBeWrittenAgain) {
     const std::string header = "time,raw,volts,state\n";
     const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
-    for (const bool lifted : {true, false}) {
-        const std::string name = lifted ? "space freed" : "stopped while full";
+    struct Case {
+        std::string name;
+        rlim_t limit;
+        bool lifted;
+        size_t rowsBefore;  // in the file when it became full
+    };
+    const Case cases[] = {
+        {"full after five rows, space freed", header.size() + 5 * row.size() + row.size() / 2, true, 5},
+        {"full after five rows, stopped while full", header.size() + 5 * row.size() + row.size() / 2, false, 5},
+        // A new day's file at boot on a full disk: no room for its header.
+        {"full from the start, space freed", 5, true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string& name = c.name;
+        const bool lifted = c.lifted;
         std::remove(path.c_str());
         ChildLaunch launch = logger({"--record", path});
-        launch.fileSizeLimit = header.size() + 5 * row.size() + row.size() / 2;
+        launch.fileSizeLimit = c.limit;
         ChildProgram program(launch);
         ASSERT_TRUE(pollUntil([&] { return program.errors().find("wait in memory") != std::string::npos; }, 10000))
             << name << program.errors();
@@ -423,30 +436,32 @@ TEST_F(LoggerProgramTest, AFailedWriteKeepsTheRowsWaitingUntilTheFileCanBeWritte
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitWithin(5s), 0) << name << program.errors();
 
-        const std::vector<std::string> lines = linesOf(program.errors());
-        ASSERT_EQ(lines.size(), 3u) << name << program.errors();
-        EXPECT_EQ(lines[1], "pegelblick: " + path +
+        std::vector<std::string> lines = linesOf(program.errors());
+        // The board's line comes with the first tick, which may be before or after the start's failure.
+        lines.erase(std::remove(lines.begin(), lines.end(), FOUND), lines.end());
+        ASSERT_EQ(lines.size(), 2u) << name << program.errors();
+        EXPECT_EQ(lines[0], "pegelblick: " + path +
                                 ": File too large; the rows wait in memory, and writing is tried again every second")
             << name;
         const std::vector<CsvRecord> written = rowsOf(fileContents(path), name);
         unsigned long waited = 0;
         if (lifted) {
             ASSERT_EQ(
-                std::sscanf(lines[2].c_str(), ("pegelblick: " + path + ": writing again; %lu rows").c_str(), &waited),
+                std::sscanf(lines[1].c_str(), ("pegelblick: " + path + ": writing again; %lu rows").c_str(), &waited),
                 1)
-                << lines[2];
+                << lines[1];
             EXPECT_GE(waited, 15u) << "a second and a half of ticks";
             // Nothing lost while the file was full: one row every tick.
             for (size_t i = 1; i < written.size(); ++i)
                 EXPECT_LT(millisecondsOfDay(written[i][0]) - millisecondsOfDay(written[i - 1][0]), 250)
                     << name << ": " << written[i - 1][0] << " then " << written[i][0];
         } else {
-            ASSERT_EQ(std::sscanf(lines[2].c_str(), ("pegelblick: " + path + ": %lu rows could not be written").c_str(),
+            ASSERT_EQ(std::sscanf(lines[1].c_str(), ("pegelblick: " + path + ": %lu rows could not be written").c_str(),
                                   &waited),
                       1)
-                << lines[2];
+                << lines[1];
             EXPECT_GE(waited, 15u);
-            EXPECT_EQ(written.size(), 5u) << "the rows before stay whole";
+            EXPECT_EQ(written.size(), c.rowsBefore) << "the rows before stay whole";
         }
     }
 }
