@@ -55,6 +55,12 @@ int sampleAdcChannel(DeviceHandle handle, int channel) {
     return rxBuffer[1] * 256 + rxBuffer[0];
 }
 
+void reportFailedRead(std::FILE* report, int status) {
+    std::fprintf(report, "> tbStatus: %d\n", status);
+    std::fprintf(report, "> Connection error!\n");
+    std::fflush(report);
+}
+
 int readBoardValue(std::FILE* report) {
     startAdc(deviceHandle, ADC_REFERENCE);
     lastAdcValue = sampleAdcChannel(deviceHandle, ADC_CHANNEL);
@@ -62,9 +68,7 @@ int readBoardValue(std::FILE* report) {
     // A reply without both value bytes is no reading: the buffer would still
     // hold the previous one.
     if (!lastReadGood()) {
-        std::fprintf(report, "> tbStatus: %d\n", tbStatus);
-        std::fprintf(report, "> Connection error!\n");
-        std::fflush(report);
+        if (report) reportFailedRead(report, tbStatus);
         return 0;
     }
     return lastAdcValue;

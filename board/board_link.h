@@ -41,9 +41,12 @@ void startAdc(DeviceHandle handle, int reference);
 // Reads one ADC channel: reply bytes 0 and 1, little-endian.
 int sampleAdcChannel(DeviceHandle handle, int channel);
 
+// The two lines that report a failed read with the status of its request.
+void reportFailedRead(std::FILE* report, int status);
+
 // Reads channel 1 of the board in deviceHandle. A failed read prints two
 // report lines on `report` (standard output unless a caller keeps that for
-// something else) and gives 0. A good read returns at once: the caller
+// something else; none if null: the caller reports from tbStatus) and gives 0. A good read returns at once: the caller
 // leaves the board alone for PAUSE_AFTER_READ_MS afterwards, without holding
 // its own thread still for that long.
 int readBoardValue(std::FILE* report = stdout);

@@ -74,6 +74,21 @@ bool isRegularFile(int fd) {
 bool cutBack(int fd, long long size) {
     return _chsize_s(fd, size) == 0;
 }
+long long sizeOf(int fd) {
+    struct _stat64 status {};
+    return _fstat64(fd, &status) == 0 ? status.st_size : -1;
+}
+bool createFolder(const std::string& path) {
+    return _wmkdir(widened(path).c_str()) == 0;
+}
+bool isFolder(const std::string& path) {
+    struct _stat64 status {};
+    return _wstat64(widened(path).c_str(), &status) == 0 && (status.st_mode & _S_IFDIR);
+}
+// The share mode denies renaming and deleting an open file: it stays where it was opened.
+bool sameFileAt(int, const std::string&) {
+    return true;
+}
 void flushToDisk(int fd) {
     _commit(fd);
 }
@@ -115,6 +130,23 @@ bool isRegularFile(int fd) {
 bool cutBack(int fd, long long size) {
     return ::ftruncate(fd, size) == 0;
 }
+long long sizeOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? status.st_size : -1;
+}
+bool createFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0;  // the umask takes away what it should
+}
+bool isFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+bool sameFileAt(int fd, const std::string& path) {
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
 void flushToDisk(int fd) {
     ::fsync(fd);
 }
@@ -148,6 +180,14 @@ bool startsWithHeader(int fd, long long size) {
     return start.rfind(expected + "\n", 0) == 0 || start.rfind(expected + "\r\n", 0) == 0;
 }
 
+// The first line of a file, without its line end, read no further than a
+// recording's line could be long.
+std::string firstLine(int fd, long long size) {
+    std::string start(static_cast<size_t>(std::min<long long>(size, 256)), '\0');
+    if (!readAt(fd, 0, start)) return {};
+    return start.substr(0, start.find('\n'));
+}
+
 // The length of the file up to its last line end, read backwards from its
 // end (a recording's lines are short); -1 if the file cannot be read.
 long long lengthOfCompleteLines(int fd, long long size) {
@@ -168,6 +208,13 @@ long long lengthOfCompleteLines(int fd, long long size) {
 void reportRecordingFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "pegelblick: %s: %s\n", path.c_str(), reason.c_str());
     std::fflush(stderr);
+}
+
+std::string makeFolder(const std::string& path) {
+    if (createFolder(path)) return {};
+    if (errno != EEXIST) return std::strerror(errno);
+    // Something in the way that is no folder fails as opening a file in it would.
+    return isFolder(path) ? std::string() : std::strerror(ENOTDIR);
 }
 
 void letWritesBeyondTheSizeLimitFail() {
@@ -198,6 +245,7 @@ RecordingFile::~RecordingFile() {
 
 std::string RecordingFile::open(const std::string& path, const std::function<bool()>& continueEarlier) {
     close();
+    writeFailed_ = false;
     if (path.empty()) return "no file name given";
     // Reading too, to tell an earlier recording from any other file. Appending
     // puts every write at the end, wherever the file stands then. Nothing is
@@ -221,9 +269,17 @@ std::string RecordingFile::open(const std::string& path, const std::function<boo
     long long size = seekTo(fd, 0, SEEK_END);
     if (size < 0) return refuse(std::strerror(errno));
     if (size > 0) {
-        if (!startsWithHeader(fd, size))
+        if (!startsWithHeader(fd, size)) {
+            // A rotation that copies the file and then truncates it can leave
+            // rows without their header; the rows are ours, but nothing proves
+            // the file whole, so it is left for the user to mend.
+            if (looksLikeRecordingRow(firstLine(fd, size)))
+                return refuse(std::string("a recording that lost its header line (") + RECORDING_HEADER +
+                              "), as a rotation by copy and truncate leaves it: put that line at its start, "
+                              "or move the file away");
             return refuse(std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER +
                           ")");
+        }
         if (continueEarlier && !continueEarlier()) return refuse("");
         // A row glued onto a cut-short line would shift every column after it.
         errno = 0;
@@ -248,6 +304,22 @@ std::string RecordingFile::open(const std::string& path, const std::function<boo
 
 std::string RecordingFile::append(const std::string& line) {
     if (fd_ < 0) return std::strerror(EBADF);
+    // Cut short under the recording (a rotation by copy and truncate): the
+    // rows go on at the new end, and a file emptied gets its header again.
+    const long long current = sizeOf(fd_);
+    if (current >= 0 && current < size_) {
+        size_ = current;
+        if (current > 0) {
+            const long long complete = lengthOfCompleteLines(fd_, current);
+            if (complete >= 0 && complete < current && cutBack(fd_, complete)) size_ = complete;
+        }
+        reportRecordingFailure(path_, "was cut short to " + std::to_string(size_) + " bytes under the recording" +
+                                          (size_ == 0 ? ", which goes on with its header" : ""));
+        if (size_ == 0) {
+            const std::string failure = append(header());
+            if (!failure.empty()) return failure;
+        }
+    }
     long long written = writeFile(fd_, line.data(), line.size());
     if (written >= 0 && static_cast<size_t>(written) < line.size()) {
         // A short write (a full disk, the file size limit): the rest once
@@ -260,9 +332,14 @@ std::string RecordingFile::append(const std::string& line) {
         return {};
     }
     const std::string reason = std::strerror(written < 0 ? errno : EIO);
+    writeFailed_ = true;
     cutBack(fd_, size_);
     close();
     return reason;
+}
+
+bool RecordingFile::stillAtItsPath() const {
+    return fd_ >= 0 && sameFileAt(fd_, path_);
 }
 
 void RecordingFile::close() {

@@ -11,6 +11,10 @@
 // One line on standard error naming the file and what went wrong with it.
 void reportRecordingFailure(const std::string& path, const std::string& reason);
 
+// Makes the folder `path` (UTF-8) with the permissions the process's umask
+// leaves. Empty once the folder is there, made now or before; else the reason.
+std::string makeFolder(const std::string& path);
+
 // Lets a write beyond the process's file size limit fail with EFBIG, which a
 // recording reports and survives, instead of ending the program by the
 // signal whose default action is to do so (SIGXFSZ). Called once at start.
@@ -41,10 +45,18 @@ public:
     std::string open(const std::string& path, const std::function<bool()>& continueEarlier = nullptr);
 
     bool isOpen() const { return fd_ >= 0; }
+    // Whether the last failure was a write (a full disk), not a refusal:
+    // the file would take the recording once there is room.
+    bool writeFailed() const { return writeFailed_; }
+    // Whether the open file is still the one its path names (not moved away or replaced).
+    bool stillAtItsPath() const;
     const std::string& path() const { return path_; }
 
     // Appends one whole line. On failure the file is cut back to where the
     // line began and closed, and the reason is returned; empty on success.
+    // A file found shorter than the lines written into it (truncated by
+    // another program) is said on standard error; an empty one gets the
+    // header again before the line.
     std::string append(const std::string& line);
 
     // Flushes what was written to the disk, releases the lock and closes the file.
@@ -52,6 +64,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool writeFailed_ = false;
     long long size_ = 0;  // the file's length after the last complete line
     std::string path_;
 };

@@ -1,5 +1,6 @@
 #include "recording_row.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,4 +83,23 @@ std::string recordingRow(const std::string& time, ReadingState state, int raw, f
 
 std::string recordingRow(const Reading& reading) {
     return recordingRow(localIsoTimestamp(reading.time), reading.state, reading.raw, levelOfRaw(reading.raw));
+}
+
+bool looksLikeRecordingRow(const std::string& line) {
+    // "2026-12-16T09:30:01.123+01:00": a digit wherever the pattern has a 9.
+    const std::string shape = "9999-99-99T99:99:99.999+99:99,";
+    if (line.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const char c = line[i];
+        const bool fits = shape[i] == '9'   ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                          : shape[i] == '+' ? c == '+' || c == '-'
+                                            : c == shape[i];
+        if (!fits) return false;
+    }
+    const size_t state = line.rfind(',');
+    if (state < shape.size()) return false;
+    const std::string name = line.substr(state + 1);
+    for (const ReadingState s : {ReadingState::ok, ReadingState::readError, ReadingState::noBoard})
+        if (name == stateName(s) || name == std::string(stateName(s)) + "\r") return true;
+    return false;
 }

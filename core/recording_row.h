@@ -38,3 +38,8 @@ std::string recordingRow(const std::string& time, ReadingState state, int raw, f
 
 // The row of a reading: its time in the user's time zone, its raw value and volts.
 std::string recordingRow(const Reading& reading);
+
+// Whether a line (without its line end) has the shape of a row: a timestamp
+// as isoTimestamp writes it, two fields and a state name. Tells a recording
+// that lost its header from a file of another program.
+bool looksLikeRecordingRow(const std::string& line);

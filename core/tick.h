@@ -16,5 +16,6 @@ constexpr int SAMPLING_PERIOD_MS = 100;
 bool lookForBoard();
 
 // One tick while sampling: looks for the board and reads it when it is
-// there. A failed read writes its two report lines to `failureReport`.
+// there. A failed read writes its two report lines to `failureReport`
+// (null: none; tbStatus holds the status to report).
 Reading sampleTick(std::FILE* failureReport);

@@ -25,5 +25,5 @@ void waitUntil(std::chrono::steady_clock::time_point moment);
 void confirmStopped();
 
 // Writes the text to standard output whole, byte for byte (no line-end
-// translation); empty on success, else the reason.
-std::string writeStandardOutput(const std::string& text);
+// translation); 0 on success, else the error number (EPIPE: the reader is gone).
+int writeStandardOutput(const std::string& text);

@@ -65,12 +65,12 @@ void confirmStopped() {
     if (stoppedEvent) SetEvent(stoppedEvent);
 }
 
-std::string writeStandardOutput(const std::string& text) {
+int writeStandardOutput(const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const int n = _write(_fileno(stdout), text.data() + done, static_cast<unsigned>(text.size() - done));
-        if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
+        if (n <= 0) return n < 0 ? errno : EIO;
         done += static_cast<size_t>(n);
     }
-    return {};
+    return 0;
 }

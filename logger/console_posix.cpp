@@ -65,13 +65,13 @@ void waitUntil(std::chrono::steady_clock::time_point moment) {
 
 void confirmStopped() {}
 
-std::string writeStandardOutput(const std::string& text) {
+int writeStandardOutput(const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
+        if (n <= 0) return n < 0 ? errno : EIO;
         done += static_cast<size_t>(n);
     }
-    return {};
+    return 0;
 }

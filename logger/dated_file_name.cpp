@@ -62,6 +62,34 @@ std::string datedFileName(const std::string& pattern, const std::tm& local) {
     return name;
 }
 
+std::vector<std::string> dateFolders(const std::string& pattern, const std::string& name) {
+#ifdef _WIN32
+    const char* separators = "/\\";
+#else
+    const char* separators = "/";
+#endif
+    size_t firstField = std::string::npos;
+    for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        if (pattern[i + 1] != '%') {
+            firstField = i;
+            break;
+        }
+        ++i;
+    }
+    if (firstField == std::string::npos) return {};
+    // The fixed part, filled in (%% is one character in the name), ends
+    // with the last separator before the first field.
+    const size_t lastFixed = pattern.find_last_of(separators, firstField);
+    const size_t start =
+        lastFixed == std::string::npos ? 0 : datedFileName(pattern.substr(0, lastFixed), {}).size() + 1;
+    std::vector<std::string> folders;
+    for (size_t at = name.find_first_of(separators, start); at != std::string::npos;
+         at = name.find_first_of(separators, at + 1))
+        if (at > start) folders.push_back(name.substr(0, at));
+    return folders;
+}
+
 std::tm localCalendarTime(std::chrono::system_clock::time_point moment) {
     return localCalendarTime(std::chrono::system_clock::to_time_t(moment));
 }

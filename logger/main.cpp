@@ -11,6 +11,7 @@
 #include "board_link.h"
 #include "command_line.h"
 #include "console.h"
+#include "failed_read_report.h"
 #include "publisher.h"
 #include "row_output.h"
 #include "service_manager.h"
@@ -20,9 +21,9 @@
 
 namespace {
 
-// Exit statuses: a file that cannot take a recording (as the window's), a
-// write that failed mid-run, and a command line that makes no sense (the
-// window's toolkit gives 255 too).
+// Exit statuses: a file that cannot take a recording at start (as the
+// window's), standard output that failed (a file's failures are outlasted),
+// and a command line that makes no sense (the window's toolkit gives 255 too).
 constexpr int EXIT_UNUSABLE_FILE = 2;
 constexpr int EXIT_WRITE_FAILED = 1;
 constexpr int EXIT_USAGE = 255;
@@ -54,7 +55,7 @@ std::string serviceStatusOf(const Reading& reading, const RowOutput& output,
 
 int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
     // The rows are safe first; then the broker hears the end.
-    output.close();
+    output.finish();
     if (publisher) publisher->finish();
     releaseBoard();
     confirmStopped();
@@ -65,39 +66,47 @@ int run(const CommandLine& line, const PublishSettings& publishSettings) {
     watchConsoleRequests();
     RowOutput output;
     std::optional<Publisher> publisher;
-    const std::string failure = line.record ? output.openFile(line.recordPattern, std::chrono::system_clock::now())
-                                            : output.openStandardOutput();
-    if (!failure.empty()) {
-        // An empty name (--record=) is named by its switch, as in the window.
-        reportRecordingFailure(output.target().empty() ? "--record" : output.target(), failure);
-        return stop(output, publisher, line.record ? EXIT_UNUSABLE_FILE : EXIT_WRITE_FAILED);
+    // A reader that went away (`| head`) ends the logger quietly, as it
+    // would any filter; other failures of standard output are said.
+    const auto ended = [&](RowOutput::Outcome outcome) -> std::optional<int> {
+        if (outcome == RowOutput::Outcome::readerGone) return stop(output, publisher, 0);
+        if (outcome != RowOutput::Outcome::standardOutputFailed) return std::nullopt;
+        reportRecordingFailure(output.target(), output.failure());
+        return stop(output, publisher, EXIT_WRITE_FAILED);
+    };
+    if (line.record) {
+        const std::string failure = output.openFile(line.recordPattern, std::chrono::system_clock::now());
+        if (!failure.empty()) {
+            // An empty name (--record=) is named by its switch, as in the window.
+            reportRecordingFailure(output.target().empty() ? "--record" : output.target(), failure);
+            return stop(output, publisher, EXIT_UNUSABLE_FILE);
+        }
+    } else if (const auto status = ended(output.openStandardOutput())) {
+        return *status;
     }
 
     if (line.publish.url) publisher.emplace(publishSettings, reportOnStandardError);
 
     PresenceReport presence;
+    FailedReadReport failedReads(stderr);
     ServiceManager service;
     const auto period = std::chrono::milliseconds(SAMPLING_PERIOD_MS);
     while (!stopRequested()) {
-        if (takeReopenRequest()) {
-            const std::string reopened = output.reopen();
-            if (!reopened.empty()) {
-                reportRecordingFailure(output.target(), reopened);
-                return stop(output, publisher, EXIT_WRITE_FAILED);
-            }
-        }
+        if (takeReopenRequest()) output.reopen(std::chrono::steady_clock::now());
         auto next = std::chrono::steady_clock::now() + period;
-        const Reading reading = sampleTick(stderr);
+        const Reading reading = sampleTick(nullptr);
+        const auto now = std::chrono::steady_clock::now();
         // As the window does: after a good read the next tick comes a whole
         // period later, which leaves the board alone for its pause.
-        if (reading.state == ReadingState::ok) next = std::chrono::steady_clock::now() + period;
+        if (reading.state == ReadingState::ok) {
+            next = now + period;
+            failedReads.succeeded(now);
+        } else if (reading.state == ReadingState::readError) {
+            failedReads.failed(tbStatus, now);
+        }
         presence.tell(reading.state != ReadingState::noBoard);
         if (publisher) publisher->hand(reading);
-        const std::string written = output.write(reading);
-        if (!written.empty()) {
-            reportRecordingFailure(output.target(), written);
-            return stop(output, publisher, EXIT_WRITE_FAILED);
-        }
+        if (const auto status = ended(output.write(reading, now))) return *status;
         service.tickDone(serviceStatusOf(reading, output, publisher));
         waitUntil(next);
     }

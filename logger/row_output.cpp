@@ -1,5 +1,9 @@
 #include "row_output.h"
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include "console.h"
 #include "dated_file_name.h"
 #include "recording_row.h"
@@ -7,13 +11,33 @@
 namespace {
 
 const std::string STANDARD_OUTPUT = "standard output";
+constexpr auto RETRY_PERIOD = std::chrono::seconds(1);
+const std::string WAITING = "; the rows wait in memory, and writing is tried again every second";
+
+std::string rows(size_t count) {
+    return std::to_string(count) + (count == 1 ? " row" : " rows");
+}
 
 }  // namespace
 
-std::string RowOutput::openStandardOutput() {
+RowOutput::RowOutput(size_t waitingCapacity) : waiting_(waitingCapacity) {}
+
+RowOutput::~RowOutput() {
+    finish();
+}
+
+RowOutput::Outcome RowOutput::toStandardOutput(const std::string& text) {
+    const int error = writeStandardOutput(text);
+    if (error == 0) return Outcome::written;
+    if (error == EPIPE) return Outcome::readerGone;
+    failure_ = std::strerror(error);
+    return Outcome::standardOutputFailed;
+}
+
+RowOutput::Outcome RowOutput::openStandardOutput() {
     toFile_ = false;
     target_ = STANDARD_OUTPUT;
-    return writeStandardOutput(std::string(RECORDING_HEADER) + RECORDING_LINE_END);
+    return toStandardOutput(std::string(RECORDING_HEADER) + RECORDING_LINE_END);
 }
 
 std::string RowOutput::openFile(const std::string& pattern, std::chrono::system_clock::time_point now) {
@@ -22,35 +46,99 @@ std::string RowOutput::openFile(const std::string& pattern, std::chrono::system_
     target_ = pattern;
     const std::string fieldError = dateFieldError(pattern);
     if (!fieldError.empty()) return fieldError;
-    return openNamed(datedFileName(pattern, localCalendarTime(now)));
+    Reading first;
+    first.time = now;
+    const std::string failure = openNamed(nameFor(first));
+    // A file that is ours but has no room for its header yet (a full disk
+    // at boot) is outlasted as any later failure is.
+    if (failure.empty() || !file_.writeFailed()) return failure;
+    reportRecordingFailure(target_, failure + WAITING);
+    nextTry_ = std::chrono::steady_clock::now() + RETRY_PERIOD;
+    writeFailedAtStart_ = true;
+    return {};
+}
+
+std::string RowOutput::nameFor(const Reading& reading) const {
+    return hasDateFields(pattern_) ? datedFileName(pattern_, localCalendarTime(reading.time)) : pattern_;
 }
 
 std::string RowOutput::openNamed(const std::string& name) {
     target_ = name;
+    for (const std::string& folder : dateFolders(pattern_, name)) {
+        const std::string failure = makeFolder(folder);
+        if (!failure.empty()) return failure;
+    }
     return file_.open(name);
 }
 
-std::string RowOutput::write(const Reading& reading) {
-    const std::string row = recordingRow(reading);
-    if (!toFile_) return writeStandardOutput(row);
-    if (hasDateFields(pattern_)) {
-        const std::string name = datedFileName(pattern_, localCalendarTime(reading.time));
-        if (name != file_.path() || !file_.isOpen()) {
-            file_.close();
-            const std::string failure = openNamed(name);
-            if (!failure.empty()) return failure;
-        }
+std::string RowOutput::writeRow(const Reading& reading) {
+    const std::string name = nameFor(reading);
+    if (name != file_.path() || !file_.isOpen()) {
+        closer_.hand(std::move(file_));
+        const std::string failure = openNamed(name);
+        if (!failure.empty()) return failure;
     }
-    return file_.append(row);
+    return file_.append(recordingRow(reading));
 }
 
-std::string RowOutput::reopen() {
-    if (!toFile_) return {};
+RowOutput::Outcome RowOutput::write(const Reading& reading, Clock::time_point now) {
+    if (!toFile_) return toStandardOutput(recordingRow(reading));
+    if (waiting_.empty() && !writeFailedAtStart_) {
+        const std::string failure = writeRow(reading);
+        if (failure.empty()) return Outcome::written;
+        reportRecordingFailure(target_, failure + WAITING);
+        nextTry_ = now + RETRY_PERIOD;
+    }
+    writeFailedAtStart_ = false;
+    if (waiting_.add(reading))
+        reportRecordingFailure(
+            target_, rows(waiting_.capacity()) + " wait, as many as memory keeps: from now on the oldest are dropped");
+    if (now < nextTry_) return Outcome::waiting;
+    nextTry_ = now + RETRY_PERIOD;
+    return writeWaiting() ? Outcome::written : Outcome::waiting;
+}
+
+bool RowOutput::writeWaiting() {
+    size_t written = 0;
+    while (!waiting_.empty()) {
+        if (!writeRow(waiting_.oldest()).empty()) break;
+        waiting_.removeOldest();
+        ++written;
+    }
+    droppedInOutage_ += waiting_.takeDropped();
+    if (!waiting_.empty()) return false;
+    std::string line = "writing again; " + rows(written) + " that waited " + (written == 1 ? "is" : "are") + " written";
+    if (droppedInOutage_ > 0) line += ", " + rows(droppedInOutage_) + " before them dropped for lack of memory";
+    reportRecordingFailure(target_, line);
+    droppedInOutage_ = 0;
+    return true;
+}
+
+void RowOutput::reopen(Clock::time_point now) {
+    if (!toFile_) return;
+    if (!waiting_.empty()) {
+        nextTry_ = now;  // a rotation may well have made room: try at once
+        return;
+    }
+    if (file_.stillAtItsPath()) return;
     const std::string name = file_.path();
-    file_.close();
-    return openNamed(name);
+    closer_.hand(std::move(file_));
+    const std::string failure = openNamed(name);
+    if (failure.empty()) return;
+    // The rows of the next ticks wait until the file can be opened.
+    reportRecordingFailure(target_, failure + WAITING);
+    nextTry_ = now + RETRY_PERIOD;
 }
 
-void RowOutput::close() {
+void RowOutput::finish() {
+    if (!toFile_) return;
+    if (!waiting_.empty() && !writeWaiting()) {
+        std::string line = rows(waiting_.size()) + " could not be written";
+        const size_t dropped = droppedInOutage_ + waiting_.takeDropped();
+        if (dropped > 0) line += ", and " + rows(dropped) + " before them were dropped for lack of memory";
+        reportRecordingFailure(target_, line);
+        droppedInOutage_ = 0;
+        while (!waiting_.empty()) waiting_.removeOldest();
+    }
     file_.close();
 }

@@ -202,8 +202,13 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) 
     const std::string foreign = write("foreign.csv", "a,b,c\n1,2,3\n");
     const std::string almost = write("almost.csv", "time,raw,volts,state,extra\n");
     const std::string plain = write("plain.txt", "text");
+    // What a rotation by copy and truncate leaves when a row came in between.
+    const std::string headerless = write("headerless.csv", ROW + ROW);
     std::vector<Case> cases = {
         {"a foreign CSV file", foreign, "not a recording"},
+        {"a recording that lost its header", headerless, "lost its header line (time,raw,volts,state)"},
+        {"a foreign file whose first line ends like a row", write("like.csv", "2026-12-16,512,1.802,ok\n"),
+         "not a recording"},
         {"a longer header", almost, "not a recording"},
         {"a folder", folder, "Is a directory"},
         {"a missing folder", folder + "/missing/rec.csv", "No such file or directory"},
@@ -228,6 +233,34 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) 
             EXPECT_EQ(fileContents(c.path), contents) << c.name;
             EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
         }
+    }
+}
+
+// Another program (a rotation by copy and truncate) empties the file or cuts
+// it short while the recording runs: the recording goes on at the new end,
+// an emptied file with its header first, a cut-off line removed.
+TEST_F(RecordingFileTest, AFileCutShortUnderTheRecordingGoesOnWholeFromItsNewEnd) {
+    struct Case {
+        const char* name;
+        size_t cutTo;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"emptied", 0, HEADER + ROW},
+        {"cut in a row", HEADER.size() + ROW.size() + 5, HEADER + ROW + ROW},
+        {"cut after a row", HEADER.size() + ROW.size(), HEADER + ROW + ROW},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/rotated.csv";
+        std::remove(path.c_str());
+        RecordingFile file;
+        ASSERT_EQ(file.open(path), "") << c.name;
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(file.append(ROW), "") << c.name;
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.cutTo)), 0) << c.name;
+        EXPECT_EQ(file.append(ROW), "") << c.name;
+        EXPECT_EQ(fileContents(path), c.expected) << c.name;
+        EXPECT_EQ(file.append(ROW), "") << c.name;
+        EXPECT_EQ(fileContents(path), c.expected + ROW) << c.name << ": the next row goes on as usual";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,30 @@ TEST(DatedFileNameTest, AnUnknownFieldOrALonePercentSignIsAnError) {
     for (const char* pattern : {"%H.csv", "%y-%m.csv", "messung-%", "%Y-%j.csv", "%s"})
         EXPECT_NE(dateFieldError(pattern), "") << pattern;
     EXPECT_NE(dateFieldError("%H.csv").find("%H"), std::string::npos) << "the error names the field";
+}
+
+TEST(DatedFileNameTest, TheFoldersToMakeAreThoseThatComeFromTheDateFields) {
+    struct Case {
+        const char* name;
+        std::string pattern, filled;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"year, month and day", "/data/%Y/%m/%d.csv", "/data/2026/03/07.csv", {"/data/2026", "/data/2026/03"}},
+        {"a day's file in a fixed folder",
+         "/var/lib/pegelblick/%Y-%m-%d.csv",
+         "/var/lib/pegelblick/2026-03-07.csv",
+         {}},
+        {"a fixed folder below a dated one",
+         "/data/%Y/raw/%d.csv",
+         "/data/2026/raw/07.csv",
+         {"/data/2026", "/data/2026/raw"}},
+        {"a dated folder with a fixed part", "/data/log-%Y/x.csv", "/data/log-2026/x.csv", {"/data/log-2026"}},
+        {"relative", "%Y/%m.csv", "2026/03.csv", {"2026"}},
+        {"a percent sign in the fixed folder", "/data/100%%/%Y/x.csv", "/data/100%/2026/x.csv", {"/data/100%/2026"}},
+        {"no field", "/data/x/y.csv", "/data/x/y.csv", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dateFolders(c.pattern, c.filled), c.folders) << c.name;
 }
 
 // The time zone of this process, for the C runtime's local time.

@@ -4,13 +4,17 @@
 // by signal and by failure, reopening, and a day change under a shifted clock.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_program.h"
@@ -80,6 +84,37 @@ protected:
         launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
         launch.environment = {"SIM_BOARD_FILE=" + boardFile, "DISPLAY", "WAYLAND_DISPLAY"};
         return launch;
+    }
+
+    // The logger under a real clock shifted to `moment`, in a time zone an
+    // hour east of Greenwich.
+    ChildLaunch loggerAt(const std::string& moment, const std::vector<std::string>& arguments) const {
+        ChildLaunch launch = logger(arguments);
+        // libfaketime's own program would stand between the test and the logger
+        // and take its signals: the library is preloaded into the logger itself.
+        launch.environment.insert(launch.environment.end(),
+                                  {"LD_PRELOAD=" LIBFAKETIME, "FAKETIME=@" + moment, "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                                   "TZ=CET-1CEST,M3.5.0,M10.5.0/3",
+                                   // The sanitizers' runtime need not come before the clock's library here.
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"});
+        return launch;
+    }
+
+    // The rows before and after a midnight: each on its own date, and the
+    // ticks going on across it, nothing lost, nothing twice.
+    static void expectContinuousAcrossMidnight(const std::vector<CsvRecord>& before,
+                                               const std::vector<CsvRecord>& after, const std::string& what) {
+        ASSERT_GE(before.size(), 5u) << what << ": two seconds before midnight";
+        ASSERT_FALSE(after.empty()) << what;
+        const std::string day = before.front()[0].substr(0, 11), next = after.front()[0].substr(0, 11);
+        EXPECT_NE(day, next) << what;
+        for (const CsvRecord& row : before) EXPECT_EQ(row[0].substr(0, 11), day) << what << ": " << row[0];
+        for (const CsvRecord& row : after) EXPECT_EQ(row[0].substr(0, 11), next) << what << ": " << row[0];
+        EXPECT_EQ(before.back()[0].substr(23), "+01:00") << what;
+        const long long lastBefore = millisecondsOfDay(before.back()[0]);
+        const long long firstAfter = millisecondsOfDay(after.front()[0]) + 24 * 3600 * 1000LL;
+        EXPECT_GT(firstAfter, lastBefore) << what;
+        EXPECT_LT(firstAfter - lastBefore, 200) << what << ": " << before.back()[0] << " then " << after.front()[0];
     }
 
     TemporaryFolder temporary{"logger-program-test"};
@@ -199,36 +234,131 @@ TEST_F(LoggerProgramTest, SighupAfterTheFileWasMovedAwayStartsANewFileWithItsHea
     EXPECT_EQ(program.errors(), FOUND + "\n");
 }
 
-// A real clock, shifted to shortly before midnight in a time zone of an hour
-// east of Greenwich: the first row of the new date opens the new file.
+// Debian's logrotate, as a lab would set it up for a single file: moving the
+// file away and signalling the logger, or copying it and truncating it under
+// the logger. Either way every file is whole with its header.
+TEST_F(LoggerProgramTest, RotationByLogrotateLeavesEveryFileWholeWithItsHeader) {
+    for (const bool copytruncate : {false, true}) {
+        const std::string name = copytruncate ? "copytruncate" : "create";
+        std::remove(path.c_str());
+        std::remove((path + ".1").c_str());
+        std::remove((folder + "/state").c_str());
+        ChildProgram program(logger({"--record", path}));
+        ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(path)) >= 5; }, 10000)) << name << program.errors();
+        const std::string configuration = folder + "/logrotate.conf";
+        std::ofstream(configuration) << path << " {\n    rotate 3\n"
+                                     << (copytruncate ? "    copytruncate\n"
+                                                      : "    create\n    postrotate\n        kill -HUP " +
+                                                            std::to_string(program.pid()) + "\n    endscript\n")
+                                     << "}\n";
+        ChildProgram logrotate(ChildLaunch{{"logrotate", "-f", "-s", folder + "/state", configuration}, {}, 0, {}});
+        ASSERT_EQ(logrotate.waitWithin(20s), 0) << name << logrotate.errors();
+        const std::vector<CsvRecord> old = rowsOf(fileContents(path + ".1"), name + ": the rotated file");
+        ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(path)) >= 5; }, 10000)) << name << program.errors();
+        program.signal(SIGTERM);
+        ASSERT_EQ(program.waitWithin(5s), 0) << name << program.errors();
+
+        const std::vector<CsvRecord> fresh = rowsOf(fileContents(path), name + ": the file written on");
+        ASSERT_GE(old.size(), 5u) << name;
+        ASSERT_FALSE(fresh.empty()) << name;
+        EXPECT_LT(old.back()[0], fresh.front()[0]) << name;
+        if (copytruncate) {
+            // Rows that come between the copy and the truncation are lost: a
+            // flaw of copytruncate itself, which the man page tells.
+            EXPECT_EQ(program.errors(), FOUND + "\npegelblick: " + path +
+                                            ": was cut short to 0 bytes under the recording, which goes on with its "
+                                            "header\n");
+        } else {
+            EXPECT_EQ(program.errors(), FOUND + "\n");
+            EXPECT_LT(millisecondsOfDay(fresh.front()[0]) - millisecondsOfDay(old.back()[0]), 250)
+                << name << ": nothing lost across the rotation";
+        }
+    }
+}
+
+// Fifty rotations in a row, each a move and a SIGHUP: every row of the run is
+// in one of the files, in order, and no reopen held the ticks up. (The
+// longest gap is measured in the benchmarks; a bound here only catches a
+// reopen that waits on the disk.)
+TEST_F(LoggerProgramTest, FiftyReopensLoseNoRowAndHoldNoTickUp) {
+    ChildProgram program(logger({"--record", path}));
+    ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(path)) >= 3; }, 10000)) << program.errors();
+    std::vector<std::string> files;
+    for (int i = 0; i < 50; ++i) {
+        files.push_back(path + "." + std::to_string(i));
+        ASSERT_EQ(std::rename(path.c_str(), files.back().c_str()), 0);
+        program.signal(SIGHUP);
+        ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(path)) >= 1; }, 5000)) << i << program.errors();
+    }
+    files.push_back(path);
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.waitWithin(5s), 0) << program.errors();
+    EXPECT_EQ(program.errors(), FOUND + "\n");
+
+    std::vector<CsvRecord> all;
+    for (const std::string& file : files) {
+        const std::vector<CsvRecord> rows = rowsOf(fileContents(file), file);
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    long long longest = 0;
+    for (size_t i = 1; i < all.size(); ++i) {
+        const long long gap = millisecondsOfDay(all[i][0]) - millisecondsOfDay(all[i - 1][0]);
+        EXPECT_GT(gap, 0) << all[i - 1][0] << " then " << all[i][0];
+        longest = std::max(longest, gap);
+    }
+    EXPECT_LT(longest, 300) << "a reopen held the ticks up";
+}
+
+// A real clock, shifted to shortly before the new year in a time zone of an
+// hour east of Greenwich: the first row of the new date opens the new file,
+// in the new year's and month's folders where the name asks for them.
 TEST_F(LoggerProgramTest, TheFirstTickOfANewDateStartsTheNewDaysFileWithItsHeader) {
-    const std::string pattern = folder + "/%Y-%m-%d.csv";
-    ChildLaunch launch = logger({"--record", pattern});
-    // libfaketime's own program would stand between the test and the logger
-    // and take its signals: the library is preloaded into the logger itself.
-    launch.environment.insert(launch.environment.end(),
-                              {"LD_PRELOAD=" LIBFAKETIME, "FAKETIME=@2026-12-16 23:59:58",
-                               "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=CET-1CEST,M3.5.0,M10.5.0/3",
-                               // The sanitizers' runtime need not come before the clock's library here.
-                               "ASAN_OPTIONS=verify_asan_link_order=0"});
-    const std::string first = folder + "/2026-12-16.csv", second = folder + "/2026-12-17.csv";
-    ChildProgram program(launch);
-    ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(second)) >= 5; }, 15000))
-        << program.errors() << fileContents(first);
+    struct Case {
+        const char* name;
+        std::string pattern, first, second;
+    };
+    const Case cases[] = {
+        {"a file per day", "/%Y-%m-%d.csv", "/2026-12-31.csv", "/2027-01-01.csv"},
+        {"folders per year and month", "/%Y/%m/%d.csv", "/2026/12/31.csv", "/2027/01/01.csv"},
+    };
+    for (const Case& c : cases) {
+        ChildProgram program(loggerAt("2026-12-31 23:59:58", {"--record", folder + c.pattern}));
+        const std::string first = folder + c.first, second = folder + c.second;
+        ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(second)) >= 5; }, 15000))
+            << c.name << program.errors() << fileContents(first);
+        program.signal(SIGTERM);
+        ASSERT_EQ(program.waitWithin(5s), 0) << c.name << program.errors();
+        EXPECT_EQ(program.errors(), FOUND + "\n") << c.name;
+        expectContinuousAcrossMidnight(rowsOf(fileContents(first), first), rowsOf(fileContents(second), second),
+                                       c.name);
+    }
+}
+
+// The new day's folder cannot be made at midnight (something else is in its
+// way): the rows wait, the logger samples on, and once the way is clear
+// every row of the new day is in its file.
+TEST_F(LoggerProgramTest, ANewDaysFolderThatCannotBeMadeHoldsTheRowsUntilItCan) {
+    const std::string blocker = folder + "/2027";
+    std::ofstream(blocker) << "not a folder\n";
+    ChildProgram program(loggerAt("2026-12-31 23:59:58", {"--record", folder + "/%Y/%m/%d.csv"}));
+    const std::string first = folder + "/2026/12/31.csv", second = folder + "/2027/01/01.csv";
+    ASSERT_TRUE(pollUntil([&] { return program.errors().find("wait in memory") != std::string::npos; }, 15000))
+        << program.errors();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(std::remove(blocker.c_str()), 0);
+    ASSERT_TRUE(pollUntil([&] { return program.errors().find("writing again") != std::string::npos; }, 5000))
+        << program.errors();
     program.signal(SIGTERM);
     ASSERT_EQ(program.waitWithin(5s), 0) << program.errors();
 
-    const std::vector<CsvRecord> before = rowsOf(fileContents(first), first);
+    const std::vector<std::string> lines = linesOf(program.errors());
+    ASSERT_EQ(lines.size(), 3u) << program.errors();
+    EXPECT_EQ(lines[1], "pegelblick: " + second +
+                            ": Not a directory; the rows wait in memory, and writing is tried again every second");
     const std::vector<CsvRecord> after = rowsOf(fileContents(second), second);
-    ASSERT_GE(before.size(), 5u) << "two seconds before midnight";
-    for (const CsvRecord& row : before) EXPECT_EQ(row[0].substr(0, 11), "2026-12-16T") << row[0];
-    for (const CsvRecord& row : after) EXPECT_EQ(row[0].substr(0, 11), "2026-12-17T") << row[0];
-    EXPECT_EQ(before.back()[0].substr(23), "+01:00");
-    // Across midnight the ticks go on as before: nothing lost, nothing twice.
-    const long long lastBefore = millisecondsOfDay(before.back()[0]);
-    const long long firstAfter = millisecondsOfDay(after.front()[0]) + 24 * 3600 * 1000LL;
-    EXPECT_GT(firstAfter, lastBefore);
-    EXPECT_LT(firstAfter - lastBefore, 200) << before.back()[0] << " then " << after.front()[0];
+    EXPECT_EQ(lines[2].rfind("pegelblick: " + second + ": writing again; ", 0), 0u) << lines[2];
+    EXPECT_GE(after.size(), 15u) << "the rows of the second and a half they waited";
+    expectContinuousAcrossMidnight(rowsOf(fileContents(first), first), after, "a folder made late");
 }
 
 TEST_F(LoggerProgramTest, AFileThatCannotTakeARecordingEndsTheLoggerWithStatusTwoAndStaysAsItWas) {
@@ -237,8 +367,12 @@ TEST_F(LoggerProgramTest, AFileThatCannotTakeARecordingEndsTheLoggerWithStatusTw
         std::string file, reason;
     };
     std::ofstream(folder + "/foreign.csv") << "Datum;Wert\r\n16.12.2026;1,8\r\n";
+    std::ofstream(folder + "/headerless.csv") << "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
     const Case cases[] = {
         {"a foreign file", folder + "/foreign.csv", "not a recording of this program"},
+        {"a recording without its header", folder + "/headerless.csv",
+         "lost its header line (time,raw,volts,state), as a rotation by copy and truncate leaves it: put that line "
+         "at its start, or move the file away"},
         {"a missing folder", folder + "/missing/messung.csv", "No such file or directory"},
         {"a missing folder of a daily file", folder + "/missing/%Y-%m-%d.csv", "No such file or directory"},
         {"a folder", folder, "Is a directory"},
@@ -265,19 +399,110 @@ TEST_F(LoggerProgramTest, AFileThatCannotTakeARecordingEndsTheLoggerWithStatusTw
     }
 }
 
-// The file size limit stands for a full disk. The child starts with
-// SIGXFSZ at its default action, which would kill it: the logger must see to
-// that itself.
-TEST_F(LoggerProgramTest, AFailedWriteEndsTheLoggerWithStatusOneAndTheRowsBeforeComplete) {
+// The file size limit stands for a full disk; the test lifts it as space
+// would be freed. The child starts with SIGXFSZ at its default action, which
+// would kill it: the logger must see to that itself.
+TEST_F(LoggerProgramTest, AFailedWriteKeepsTheRowsWaitingUntilTheFileCanBeWrittenAgain) {
     const std::string header = "time,raw,volts,state\n";
     const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
-    ChildLaunch launch = logger({"--record", path});
-    launch.fileSizeLimit = header.size() + 5 * row.size() + row.size() / 2;
-    ChildProgram program(launch);
-    EXPECT_EQ(program.waitWithin(20s), 1) << program.errors();
-    EXPECT_EQ(program.errors(), FOUND + "\npegelblick: " + path + ": File too large\n");
-    const std::vector<CsvRecord> written = rowsOf(fileContents(path), "the full file");
-    EXPECT_EQ(written.size(), 5u);
+    struct Case {
+        std::string name;
+        rlim_t limit;
+        bool lifted;
+        size_t rowsBefore;  // in the file when it became full
+    };
+    const Case cases[] = {
+        {"full after five rows, space freed", header.size() + 5 * row.size() + row.size() / 2, true, 5},
+        {"full after five rows, stopped while full", header.size() + 5 * row.size() + row.size() / 2, false, 5},
+        // A new day's file at boot on a full disk: no room for its header.
+        {"full from the start, space freed", 5, true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string& name = c.name;
+        const bool lifted = c.lifted;
+        std::remove(path.c_str());
+        ChildLaunch launch = logger({"--record", path});
+        launch.fileSizeLimit = c.limit;
+        ChildProgram program(launch);
+        ASSERT_TRUE(pollUntil([&] { return program.errors().find("wait in memory") != std::string::npos; }, 10000))
+            << name << program.errors();
+        std::this_thread::sleep_for(1500ms);
+        if (lifted) {
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            ASSERT_EQ(prlimit(program.pid(), RLIMIT_FSIZE, &unlimited, nullptr), 0) << std::strerror(errno);
+            ASSERT_TRUE(pollUntil([&] { return program.errors().find("writing again") != std::string::npos; }, 5000))
+                << name << program.errors();
+            ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(path)) >= 25; }, 5000)) << name;
+        }
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitWithin(5s), 0) << name << program.errors();
+
+        std::vector<std::string> lines = linesOf(program.errors());
+        // The board's line comes with the first tick, which may be before or after the start's failure.
+        lines.erase(std::remove(lines.begin(), lines.end(), FOUND), lines.end());
+        ASSERT_EQ(lines.size(), 2u) << name << program.errors();
+        EXPECT_EQ(lines[0], "pegelblick: " + path +
+                                ": File too large; the rows wait in memory, and writing is tried again every second")
+            << name;
+        const std::vector<CsvRecord> written = rowsOf(fileContents(path), name);
+        unsigned long waited = 0;
+        if (lifted) {
+            ASSERT_EQ(
+                std::sscanf(lines[1].c_str(), ("pegelblick: " + path + ": writing again; %lu rows").c_str(), &waited),
+                1)
+                << lines[1];
+            EXPECT_GE(waited, 15u) << "a second and a half of ticks";
+            // Nothing lost while the file was full: one row every tick.
+            for (size_t i = 1; i < written.size(); ++i)
+                EXPECT_LT(millisecondsOfDay(written[i][0]) - millisecondsOfDay(written[i - 1][0]), 250)
+                    << name << ": " << written[i - 1][0] << " then " << written[i][0];
+        } else {
+            ASSERT_EQ(std::sscanf(lines[1].c_str(), ("pegelblick: " + path + ": %lu rows could not be written").c_str(),
+                                  &waited),
+                      1)
+                << lines[1];
+            EXPECT_GE(waited, 15u);
+            EXPECT_EQ(written.size(), c.rowsBefore) << "the rows before stay whole";
+        }
+    }
+}
+
+// Standard output's reader takes the header and goes (`| head -1`): the
+// logger ends quietly with status 0, as any filter would, and the pipeline
+// succeeds even with pipefail.
+TEST_F(LoggerProgramTest, AReaderThatGoesAwayEndsTheLoggerQuietlyWithStatusZero) {
+    ChildProgram pipeline(ChildLaunch{{"bash", "-c", "set -o pipefail; \"$0\" | head -1", PEGELBLICK_LOGGER},
+                                      {"SIM_BOARD_FILE=" + boardFile},
+                                      0,
+                                      {}});
+    EXPECT_EQ(pipeline.waitWithin(10s), 0) << pipeline.errors();
+    EXPECT_EQ(pipeline.output(), "time,raw,volts,state\n");
+    EXPECT_EQ(pipeline.errors().find("Broken pipe"), std::string::npos) << pipeline.errors();
+}
+
+// Reads that keep failing: their two lines once, not at every tick, and the
+// rest counted in one line when a good read ends the run.
+TEST_F(LoggerProgramTest, ReadsThatKeepFailingAreReportedOnceAndThenCounted) {
+    plug("1 -110");
+    ChildProgram program(logger({"--record", path}));
+    ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(path)) >= 10; }, 10000)) << program.errors();
+    plug("1 512");
+    ASSERT_TRUE(pollUntil([&] { return fileContents(path).find(",512,1.802,ok") != std::string::npos; }, 10000));
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.waitWithin(5s), 0) << program.errors();
+    const std::vector<std::string> lines = linesOf(program.errors());
+    ASSERT_EQ(lines.size(), 4u) << program.errors();
+    EXPECT_EQ(lines[0], "> tbStatus: -110");
+    EXPECT_EQ(lines[1], "> Connection error!");
+    EXPECT_EQ(lines[2], FOUND);
+    unsigned long failed = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(lines[3].c_str(), "pegelblick: %lu reads failed in the last %lu s, last status -110", &failed,
+                          &seconds),
+              2)
+        << lines[3];
+    size_t errorRows = 0;
+    for (const CsvRecord& row : rowsOf(fileContents(path), "failing reads")) errorRows += row[3] == "read-error";
+    EXPECT_EQ(failed + 1, errorRows) << "every failed read counted once";
 }
 
 // Under systemd (Type=notify, a watchdog): "ready" only once the first row

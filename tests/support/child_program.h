@@ -32,7 +32,8 @@ struct ChildLaunch {
     std::vector<std::string> command;
     // Changes to the test's environment: "NAME=value" sets NAME, "NAME" alone removes it.
     std::vector<std::string> environment;
-    // A limit on the size of the files the child writes (RLIMIT_FSIZE), 0 for none.
+    // A limit on the size of the files the child writes (RLIMIT_FSIZE), 0 for
+    // none. Only the soft limit: the test may lift it later (prlimit).
     rlim_t fileSizeLimit = 0;
     // The child's working directory; empty for the test's own.
     std::string workingDirectory;
@@ -150,7 +151,9 @@ private:
             (err >= 0 && dup2(err, STDERR_FILENO) < 0))
             _exit(126);
         if (fileSizeLimit) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (folder && chdir(folder) != 0) _exit(126);
