@@ -66,7 +66,7 @@ cp -a "$cache" "$root"
 repo="$root/root/repo"
 mkdir -p "$repo/partial"
 apt-get install -q -q --download-only -y -o Dir::State::status="$root/var/lib/dpkg/status" \
-  -o Dir::Cache::archives="$repo" -o Debug::NoLocking=1 -o APT::Sandbox::User=root "$deb" umockdev >/dev/null
+  -o Dir::Cache::archives="$repo" -o Debug::NoLocking=1 -o APT::Sandbox::User=root "$deb" libusb-0.1-4 umockdev >/dev/null
 (cd "$repo" && dpkg-scanpackages --multiversion . 2>/dev/null >Packages)
 rm -rf "$repo/partial"
 cp "$deb" "$root/root/"
@@ -127,7 +127,8 @@ inside apt-get -q -q update >/dev/null
 inside apt-get -q -q install -y "/root/$(basename "$deb")" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 [ "$(inside systemctl is-enabled $unit)" = disabled ] || fail "installing enabled the service"
 [ "$(inside systemctl is-active $unit)" = inactive ] || fail "installing started the service"
-# The unit as installed: its watchdog and restart pace.
+# The unit as installed: its type and restart pace (the watchdog's interval
+# shows once it runs).
 [ "$(property Type)" = notify ] || fail "Type is $(property Type)"
 [ "$(property RestartUSec)" = 30s ] || fail "RestartSec is $(property RestartUSec)"
 [ "$(property StartLimitIntervalUSec)" = 0 ] || fail "the start limit is $(property StartLimitIntervalUSec)"
@@ -141,7 +142,7 @@ inside timeout 60 systemctl enable --now $unit || fail "systemctl enable --now f
 [ "$(inside systemctl is-enabled $unit)" = enabled ] || fail "not enabled"
 [ "$(property WatchdogUSec)" = 1min ] || fail "WatchdogSec is $(property WatchdogUSec)"
 journal | grep -qx 'Olimexino-Board nicht gefunden !' || fail "the journal lacks the board's line: $(journal)"
-[[ $(property StatusText) == "Olimexino-Board nicht gefunden ! | rows: $state/"* || $(property StatusText) == "Olimexino-Board nicht gefunden ! | rows: /var/lib/pegelblick/"* ]] ||
+[ "$(property StatusText)" = "Olimexino-Board nicht gefunden ! | rows: /var/lib/pegelblick/$(today).csv" ] ||
   fail "status: $(property StatusText)"
 rows_grow || fail "no rows in $state"
 
