@@ -124,6 +124,8 @@ board() { echo "$*" | inside tee "$control" >/dev/null; }
 
 phase "install"
 inside apt-get -q -q update >/dev/null
+# The emulation's libraries first (the test's, not the package's).
+inside apt-get -q -q install -y umockdev >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 inside apt-get -q -q install -y "/root/$(basename "$deb")" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 [ "$(inside systemctl is-enabled $unit)" = disabled ] || fail "installing enabled the service"
 [ "$(inside systemctl is-active $unit)" = inactive ] || fail "installing started the service"
