@@ -134,6 +134,8 @@ inside apt-get -q -q install -y "/root/$(basename "$deb")" >"$work/apt.log" 2>&1
 [ "$(property Type)" = notify ] || fail "Type is $(property Type)"
 [ "$(property RestartUSec)" = 30s ] || fail "RestartSec is $(property RestartUSec)"
 [ "$(property StartLimitIntervalUSec)" = 0 ] || fail "the start limit is $(property StartLimitIntervalUSec)"
+[ "$(property TimeoutStartUSec)" = 1min ] || fail "TimeoutStartSec is $(property TimeoutStartUSec)"
+[ "$(property TimeoutStartFailureMode)" = abort ] || fail "a start time-out ends it with $(property TimeoutStartFailureMode)"
 
 phase "enable --now, the unit as installed, no board"
 # The kernel has no USB: the logger finds no board, and its ticks go on. With
