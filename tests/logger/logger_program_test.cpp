@@ -300,7 +300,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     };
     const std::string usage =
         "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
-        "[--publish-interval <str>] [--ha-discovery]\n";
+        "[--publish-interval <str>] [--ha-discovery] [--metrics <str>]\n";
     const Case cases[] = {
         {"--help", {"--help"}, 0, usage, ""},
         {"-h", {"-h"}, 0, usage, ""},
@@ -310,6 +310,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
         {"--publish without a URL", {"--publish"}, 255, "", "Option 'publish' requires a value.\n" + usage},
         {"--publish twice", {"--publish=mqtt://a/t", "--publish=mqtt://b/t"}, 255, "",
          "Option 'publish' given more than once.\n" + usage},
+        {"--metrics without a port", {"--metrics"}, 255, "", "Option 'metrics' requires a value.\n" + usage},
         {"an empty file name", {"--record="}, 2, "", "pegelblick: --record: no file name given\n"},
         {"a stray word", {"messung.csv"}, 255, "", "Unexpected parameter 'messung.csv'\n" + usage},
     };
@@ -329,7 +330,8 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     help.waitWithin(10s);
     for (const char* line : {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
                              "  --publish=<str>         \tpublish the readings to an MQTT broker",
-                             "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor"})
+                             "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor",
+                             "  --metrics=<str>         \tserve the readings to Prometheus"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 
