@@ -95,14 +95,24 @@ private:
         return queued;
     }
 
-    // Called by the library's thread; answers at the first call, before any body.
+    // Called by the library's thread, more than once per request: at the
+    // headers, with each piece of a body, and at the end. A scrape is
+    // answered at the end, so that the connection can stay open for the next
+    // one. Another method is answered at once, without reading its body; a
+    // GET with a body is no scrape, and its connection is closed unanswered.
     static MHD_Result answer(void* self, MHD_Connection* connection, const char* url, const char* method,
-                             const char* /*version*/, const char* /*uploadData*/, size_t* /*uploadSize*/,
-                             void** /*requestState*/) {
+                             const char* /*version*/, const char* /*uploadData*/, size_t* uploadSize,
+                             void** requestState) {
         const MicrohttpdServer& server = *static_cast<const MicrohttpdServer*>(self);
         const char* const plain = "text/plain; charset=utf-8";
         if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
             return respond(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", plain);
+        static int headersSeen;
+        if (!*requestState) {
+            *requestState = &headersSeen;
+            return MHD_YES;
+        }
+        if (*uploadSize > 0) return MHD_NO;
         if (std::strcmp(url, "/metrics") == 0)
             return respond(connection, MHD_HTTP_OK, metricsText(server.state_.snapshot(), server.version_),
                            METRICS_CONTENT_TYPE);

@@ -175,7 +175,9 @@ TEST_F(MetricsProgramTest, ThePageIsAcceptedByPromtoolAndOnlyItAndTheLandingPage
                                 {"/metrics/", {}, "404 text/plain; charset=utf-8"},
                                 {"/index.html", {}, "404 text/plain; charset=utf-8"},
                                 {"/metrics?x=1", {}, "200 text/plain; version=0.0.4; charset=utf-8"},
-                                {"/metrics", {"--data", "x"}, "405 text/plain; charset=utf-8"}};
+                                {"/metrics", {"--data", "x"}, "405 text/plain; charset=utf-8"},
+                                // No scrape: closed without an answer.
+                                {"/metrics", {"--request", "GET", "--data", "x"}, "000 "}};
     for (const Request& r : requests) {
         std::vector<std::string> command = {"curl",     "--silent",  "--max-time",  "5",
                                             "--output", "/dev/null", "--write-out", "%{http_code} %{content_type}"};
@@ -185,6 +187,15 @@ TEST_F(MetricsProgramTest, ThePageIsAcceptedByPromtoolAndOnlyItAndTheLandingPage
         curl.waitWithin(10s);
         EXPECT_EQ(curl.output(), r.status) << r.path;
     }
+    // Scrapes one after the other share a connection, as Prometheus keeps it.
+    ChildProgram twice(
+        ChildLaunch{{"curl", "--silent", "--max-time", "5", "--output", "/dev/null", "--output", "/dev/null",
+                     "--write-out", "%{http_code} %{num_connects}\n", url("/metrics"), url("/metrics")},
+                    {},
+                    0,
+                    {}});
+    twice.waitWithin(10s);
+    EXPECT_EQ(twice.output(), "200 1\n200 0\n");
 }
 
 TEST_F(MetricsProgramTest, AWrongValueOrAPortInUseEndsTheLoggerWithStatusTwoAndOneLineBeforeItSamples) {
