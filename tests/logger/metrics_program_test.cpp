@@ -16,6 +16,7 @@
 
 #include "child_program.h"
 #include "loopback_ports.h"
+#include "mqtt_broker.h"
 #include "poll_until.h"
 #include "prometheus_server.h"
 #include "temporary_folder.h"
@@ -106,41 +107,56 @@ TEST_F(MetricsProgramTest, PrometheusScrapesTheBoardsValueAndSeesTheBoardGo) {
 }
 
 // promtool, Prometheus's own checker, takes the page as it is before the
-// first good reading, with one, and while publishing.
+// first good reading, with one, and while publishing (to Debian's mosquitto,
+// started on loopback, and to a port where nothing listens).
 TEST_F(MetricsProgramTest, ThePageIsAcceptedByPromtoolAndOnlyItAndTheLandingPageAreServed) {
+    enum class Publishing { no, toNoBroker, toBroker };
     struct Case {
         const char* name;
         std::string board;
-        bool publishing;
+        Publishing publishing;
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {
         {"no board since the start",
          "0",
-         false,
+         Publishing::no,
          {"\npegelblick_up 0\n", "\npegelblick_readings_total{state=\"ok\"} 0\n"},
          {"\npegelblick_input_raw ", "\npegelblick_input_volts ", "\npegelblick_last_reading_timestamp_seconds ",
           "pegelblick_publish_"}},
         {"a board read",
          "1 512",
-         false,
+         Publishing::no,
          {"\npegelblick_up 1\n", "\npegelblick_input_raw 512\n", "\npegelblick_last_reading_timestamp_seconds 1"},
          {"pegelblick_publish_"}},
         {"publishing to a broker that is not there",
          "1 512",
-         true,
+         Publishing::toNoBroker,
          {"\npegelblick_publish_connected 0\n", "\npegelblick_publish_messages_dropped_total 0\n"},
          {}},
+        {"publishing to a broker",
+         "1 512",
+         Publishing::toBroker,
+         {"\npegelblick_publish_connected 1\n", "\npegelblick_publish_messages_dropped_total 0\n"},
+         {}},
     };
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
     for (const Case& c : cases) {
         plug(c.board);
         std::vector<std::string> extra;
-        if (c.publishing)
-            extra.push_back("--publish=mqtt://127.0.0.1:" + std::to_string(freeLoopbackPorts(1).at(0)) + "/t");
+        if (c.publishing != Publishing::no) {
+            const int brokerPort = c.publishing == Publishing::toBroker ? broker.port() : freeLoopbackPorts(1).at(0);
+            extra.push_back("--publish=mqtt://127.0.0.1:" + std::to_string(brokerPort) + "/lab");
+        }
         std::unique_ptr<ChildProgram> program = servingLogger(extra);
         ASSERT_TRUE(program->running()) << c.name;
-        // A few ticks in.
+        // A few ticks in, and connected if it can be.
         ASSERT_TRUE(pollUntil([&] { return linesOf(program->output()).size() >= 4; }, 10000)) << c.name;
+        if (c.publishing == Publishing::toBroker) {
+            ASSERT_TRUE(pollUntil([&] { return program->errors().find("MQTT: connected") != std::string::npos; }))
+                << program->errors();
+        }
 
         const std::string pageFile = temporary.path() + "/page";
         const std::optional<std::string> headers =
