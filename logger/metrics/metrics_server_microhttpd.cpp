@@ -1,16 +1,10 @@
-// The listener over libmicrohttpd, with its own polling thread. The socket
-// is bound here rather than by the library, so that a port in use is
-// reported with the system's own reason.
-#include <arpa/inet.h>
-#include <fcntl.h>
+// The listener over libmicrohttpd, with its own polling thread, on a socket
+// of listen_socket.h.
 #include <microhttpd.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "listen_socket.h"
 #include "metrics_address.h"
 #include "metrics_server.h"
 
@@ -21,7 +15,6 @@ namespace {
 constexpr unsigned CONNECTION_LIMIT = 8;
 // Seconds an idle connection is kept open.
 constexpr unsigned CONNECTION_TIMEOUT_S = 30;
-constexpr int LISTEN_BACKLOG = 16;
 
 const char* const LANDING_PAGE =
     "<!DOCTYPE html>\n"
@@ -36,52 +29,22 @@ public:
     }
 
     std::string listen(const MetricsAddress& address) {
-        const int family = address.ipv6 ? AF_INET6 : AF_INET;
-        const int socket = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (socket < 0) return failure(address, errno);
-        const int yes = 1;
-        // A restarted logger gets its port back while the old connections linger.
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_storage storage{};
-        socklen_t length = 0;
-        if (address.ipv6) {
-            // [::] means IPv6 only, as written; not IPv4 too.
-            setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-            auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-            v6->sin6_family = AF_INET6;
-            v6->sin6_port = htons(static_cast<uint16_t>(address.port));
-            inet_pton(AF_INET6, address.host.c_str(), &v6->sin6_addr);
-            length = sizeof *v6;
-        } else {
-            auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-            v4->sin_family = AF_INET;
-            v4->sin_port = htons(static_cast<uint16_t>(address.port));
-            inet_pton(AF_INET, address.host.c_str(), &v4->sin_addr);
-            length = sizeof *v4;
-        }
-        if (::bind(socket, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
-            ::listen(socket, LISTEN_BACKLOG) != 0) {
-            const int error = errno;
-            ::close(socket);
-            return failure(address, error);
-        }
+        std::string reason;
+        const MHD_socket socket = openListenSocket(address, reason);
+        if (socket == MHD_INVALID_SOCKET) return "cannot listen on " + metricsAddressText(address) + ": " + reason;
         // The library takes the socket over and closes it when it stops.
         daemon_ = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | (address.ipv6 ? MHD_USE_IPv6 : 0), 0, nullptr,
                                    nullptr, &MicrohttpdServer::answer, this, MHD_OPTION_LISTEN_SOCKET, socket,
                                    MHD_OPTION_CONNECTION_LIMIT, CONNECTION_LIMIT, MHD_OPTION_CONNECTION_TIMEOUT,
                                    CONNECTION_TIMEOUT_S, MHD_OPTION_END);
         if (!daemon_) {
-            ::close(socket);
+            closeListenSocket(socket);
             return "cannot serve on " + metricsAddressText(address) + ": the HTTP library did not start";
         }
         return "";
     }
 
 private:
-    static std::string failure(const MetricsAddress& address, int error) {
-        return "cannot listen on " + metricsAddressText(address) + ": " + std::strerror(error);
-    }
-
     static MHD_Result respond(MHD_Connection* connection, unsigned status, const std::string& body,
                               const char* contentType) {
         MHD_Response* response =
