@@ -59,8 +59,7 @@ void sample(std::string& text, const std::string& nameAndLabels, const std::stri
     text += nameAndLabels + " " + value + "\n";
 }
 
-}  // namespace
-
+// A label value with backslash, double quote and line feed escaped.
 std::string escapedLabelValue(const std::string& value) {
     std::string escaped;
     for (const char c : value) {
@@ -75,6 +74,8 @@ std::string escapedLabelValue(const std::string& value) {
     }
     return escaped;
 }
+
+}  // namespace
 
 std::string metricsText(const MetricsSnapshot& s, const std::string& version) {
     std::string text;

@@ -50,6 +50,3 @@ private:
 // timestamps. Before the first ok reading the volts, raw value and its time
 // have no sample: no value is known, and a made-up one would be stored.
 std::string metricsText(const MetricsSnapshot& snapshot, const std::string& version);
-
-// A label value with backslash, double quote and line feed escaped.
-std::string escapedLabelValue(const std::string& value);
