@@ -189,12 +189,13 @@ TEST_F(LoggerWindowsTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLog
         },
         20000))
         << page;
-    EXPECT_EQ(page.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << page;
+    EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
     EXPECT_NE(page.find("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos) << page;
     EXPECT_NE(page.find("\npegelblick_up 1\n"), std::string::npos) << page;
-    EXPECT_EQ(httpGet(port, "/nothing").rfind("HTTP/1.0 404 ", 0), 0u);
+    EXPECT_EQ(httpGet(port, "/nothing").rfind("HTTP/1.1 404 ", 0), 0u);
 
-    // Windows would let a second program bind the port, unless the first holds it alone.
+    // Windows would let a second program bind the port, unless the first holds it alone
+    // (under wine Linux refuses it anyway).
     Logger second(folder, address);
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.exitCodeWithin(20000), 2);
