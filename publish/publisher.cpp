@@ -90,6 +90,7 @@ struct Publisher::Core {
     std::condition_variable wake;
     std::deque<Message> buffer;
     unsigned long long dropped = 0;  // not yet reported
+    std::atomic<unsigned long long> droppedTotal{0};
     bool stopping = false;
     Clock::time_point deadline{};
     bool done = false;
@@ -390,6 +391,7 @@ void Publisher::sendSummary() {
     while (core_->buffer.size() > core_->capacity) {
         core_->buffer.pop_front();
         ++core_->dropped;
+        ++core_->droppedTotal;
     }
 }
 
@@ -415,3 +417,5 @@ void Publisher::finish(std::chrono::milliseconds limit) {
 }
 
 bool Publisher::connected() const { return core_->connected; }
+
+unsigned long long Publisher::messagesDropped() const { return core_->droppedTotal; }

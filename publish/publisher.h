@@ -43,6 +43,8 @@ public:
 
     // Whether the broker has the connection now (any thread).
     bool connected() const;
+    // Messages the full buffer dropped since the start (any thread).
+    unsigned long long messagesDropped() const;
     const PublishSettings& settings() const { return settings_; }
 
     struct Core;

@@ -525,7 +525,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     };
     const std::string usage =
         "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
-        "[--publish-interval <str>] [--ha-discovery]\n";
+        "[--publish-interval <str>] [--ha-discovery] [--metrics <str>]\n";
     const Case cases[] = {
         {"--help", {"--help"}, 0, usage, ""},
         {"-h", {"-h"}, 0, usage, ""},
@@ -538,6 +538,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
          255,
          "",
          "Option 'publish' given more than once.\n" + usage},
+        {"--metrics without a port", {"--metrics"}, 255, "", "Option 'metrics' requires a value.\n" + usage},
         {"an empty file name", {"--record="}, 2, "", "pegelblick: --record: no file name given\n"},
         {"a stray word", {"messung.csv"}, 255, "", "Unexpected parameter 'messung.csv'\n" + usage},
     };
@@ -555,10 +556,10 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     }
     ChildProgram help(logger({"--help"}));
     help.waitWithin(10s);
-    for (const char* line :
-         {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
-          "  --publish=<str>         \tpublish the readings to an MQTT broker",
-          "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor"})
+    for (const char* line : {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
+                             "  --publish=<str>         \tpublish the readings to an MQTT broker",
+                             "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor",
+                             "  --metrics=<str>         \tserve the readings to Prometheus"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 

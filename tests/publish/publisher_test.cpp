@@ -47,6 +47,7 @@ TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
     ASSERT_TRUE(pollUntil([&] { return !publisher.connected(); }, 10000));
     const auto start = system_clock::now();
     for (int i = 0; i < 20; ++i) publisher.hand(Reading{start + milliseconds(100 * i), ReadingState::ok, 100 + i});
+    EXPECT_EQ(publisher.messagesDropped(), 34u);
     ASSERT_TRUE(broker.restart()) << broker.log();
     subscriber = std::make_unique<MqttSubscriber>(broker, "lab/reading", reader);
     ASSERT_TRUE(subscriber->ready()) << subscriber->log();
@@ -62,6 +63,7 @@ TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
     EXPECT_EQ(lines[1].rfind("MQTT: connection lost (", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "MQTT: connected again to 127.0.0.1:" + std::to_string(broker.port()));
     EXPECT_EQ(lines[3], "MQTT: 34 messages dropped while the broker could not be reached (buffer full)");
+    EXPECT_EQ(publisher.messagesDropped(), 34u) << "the count since the start, not since the report";
 }
 
 TEST(Publisher, ABrokerNeverReachedIsReportedOnceWithItsReasonAndSoIsWhatWasNotSent) {
