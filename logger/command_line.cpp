@@ -20,7 +20,10 @@ const Switch SWITCHES[] = {
      "publish the readings to an MQTT broker: mqtt[s]://[USER@]HOST[:PORT]/TOPIC (the password comes from the "
      "environment variable PEGELBLICK_MQTT_PASSWORD)"},
     {"--publish-ca=<str>", "trust the certificate authorities in this PEM file instead of the system's"},
-    {"--publish-interval=<str>", "seconds between two published messages (at least 0.1; default 1)"},
+    {"--publish-interval=<str>", "seconds between two published messages (a multiple of 0.1; default 1)"},
+    {"--publish-id=<str>",
+     "the MQTT client id and Home Assistant id (letters, digits, '-', '_'; default: made of program, host name "
+     "and topic)"},
     {"--ha-discovery", "announce the sensor to Home Assistant"},
 };
 
@@ -53,7 +56,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         const ValueSwitch valueSwitches[] = {{"record", &record},
                                              {"publish", &line.publish.url},
                                              {"publish-ca", &line.publish.caFile},
-                                             {"publish-interval", &line.publish.interval}};
+                                             {"publish-interval", &line.publish.interval},
+                                             {"publish-id", &line.publish.id}};
         const ValueSwitch* matched = nullptr;
         std::string value;
         for (const ValueSwitch& s : valueSwitches) {
@@ -90,8 +94,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     size_t width = 0;
     for (const Switch& s : SWITCHES) width = std::max(width, std::string(s.names).size());
-    std::string text = "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
-                       "[--publish-interval <str>] [--ha-discovery]\n";
+    std::string text =
+        "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
+        "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery]\n";
     for (const Switch& s : SWITCHES) {
         const std::string names = s.names;
         text += "  " + names + std::string(width - names.size(), ' ') + "\t" + s.description + "\n";

@@ -11,6 +11,7 @@
 #include "board_link.h"
 #include "command_line.h"
 #include "console.h"
+#include "machine_name.h"
 #include "publisher.h"
 #include "row_output.h"
 #include "tick.h"
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     }
     // Publishing switches are checked before the board is touched or a file opened.
     PublishSettings publishSettings;
-    const std::string fault = publishSettingsFrom(line.publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
+    const std::string fault = publishSettingsFrom(line.publish, PublisherOrigin{"logger", machineName()},
+                                                  std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
     if (!fault.empty()) {
         reportOnStandardError(fault);
         return EXIT_UNUSABLE_SWITCH;
