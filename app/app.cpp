@@ -96,10 +96,15 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();
     if (parser.Found("publish-interval", &value)) publish.interval = value.utf8_string();
     if (parser.Found("publish-id", &value)) publish.id = value.utf8_string();
+    // The toolkit takes a repeated option silently; two ids are a mistake.
+    int ids = 0;
+    for (const wxCmdLineArg& argument : parser.GetArguments())
+        if (argument.GetKind() == wxCMD_LINE_OPTION && argument.GetLongName() == "publish-id") ++ids;
     publish.haDiscovery = parser.Found("ha-discovery");
     PublishSettings settings;
-    const std::string fault = publishSettingsFrom(publish, PublisherOrigin{"window", machineName()},
-                                                  std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
+    const std::string fault = ids > 1 ? std::string("--publish-id: given more than once")
+                                      : publishSettingsFrom(publish, PublisherOrigin{"window", machineName()},
+                                                            std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
     if (!fault.empty()) {
         reportOnStandardError(fault);
         m_unusableSwitch = true;

@@ -142,6 +142,8 @@ TEST_F(PublishingProgramWindowTest, AWrongPublishingSwitchEndsTheProgramWithOneL
          "wildcard\n"},
         {{"--publish=mqtt://a%2@h/lab"},
          "pegelblick: --publish: the user name 'a%2' holds a '%' without two hex digits after it\n"},
+        {{"--publish=mqtt://h/lab", "--publish-id=a", "--publish-id", "b"},
+         "pegelblick: --publish-id: given more than once\n"},
     };
     for (const Case& c : cases) {
         Program program(c.arguments);
