@@ -144,6 +144,9 @@ bool MyApp::OnInit() {
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     if (m_publishSettings) {
         m_publisher = std::make_unique<Publisher>(*m_publishSettings, reportOnStandardError);
+        // Until the first Start subscribers see "stopped", not a live "online";
+        // with --start sampling begins at once, and "stopped" never goes out.
+        if (!m_startSampling) m_publisher->samplingStopped();
         frame->BeginPublishing(m_publisher.get());
     }
     frame->Show(true);

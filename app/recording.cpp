@@ -94,8 +94,6 @@ void MyFrame::ReportRecordingFailure(const wxString& what, const std::string& pa
 
 void MyFrame::BeginPublishing(Publisher* publisher) {
     m_publisher = publisher;
-    // Subscribers see "stopped" until Start, not a live "online".
-    if (m_publisher && !m_stopButton->IsEnabled()) m_publisher->samplingStopped();
 }
 
 void MyFrame::KeepTick(const Reading& reading) {

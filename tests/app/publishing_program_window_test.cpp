@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
@@ -66,6 +67,10 @@ TEST_F(PublishingProgramWindowTest, TheWindowPublishesWhileSamplingAndSaysOfflin
     const std::optional<MqttMessage> status = retainedMessage(broker, "lab/w/status");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->payload, "offline");
+    // With --start sampling begins at once: never "stopped".
+    std::vector<std::string> statuses;
+    for (const MqttMessage& m : subscriber.messagesOn("lab/w/status")) statuses.push_back(m.payload);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"online", "offline"}));
 }
 
 // A window and a logger on one machine and one topic, each with its board:
@@ -120,6 +125,36 @@ TEST_F(PublishingProgramWindowTest, AWindowAndALoggerOnOneTopicKeepTheirConnecti
             }
         }
     }
+}
+
+// Before the first Start the window's status says "stopped", retained, and
+// nothing else goes out; closed, it says "offline".
+TEST_F(PublishingProgramWindowTest, UntilStartTheStatusSaysStopped) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/w/#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    Program program({"--publish", "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab/w"});
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) { return !m.empty(); }, std::chrono::seconds(20)))
+        << program.described();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<MqttMessage> messages = subscriber.messages();
+    ASSERT_EQ(messages.size(), 1u) << "more than the status: " << messages.back().topic;
+    EXPECT_EQ(messages.front().topic, "lab/w/status");
+    EXPECT_EQ(messages.front().payload, "stopped");
+    EXPECT_EQ(retainedMessage(broker, "lab/w/status")->payload, "stopped");
+    ASSERT_TRUE(xAskToCloseWindowTitled("Pegelblick"));
+    EXPECT_EQ(program.wait(), 0) << program.described();
+    EXPECT_EQ(retainedMessage(broker, "lab/w/status")->payload, "offline");
+}
+
+TEST_F(PublishingProgramWindowTest, HelpListsThePublishingSwitches) {
+    Program program({"--help"});
+    program.wait();
+    const std::string usage = program.output() + program.errors();
+    for (const char* expected : {"--publish=<str>", "--publish-interval=<str>", "a multiple of 0.1",
+                                 "--publish-id=<str>", "the MQTT client id and Home Assistant id"})
+        EXPECT_NE(usage.find(expected), std::string::npos) << expected << " missing from: " << usage;
 }
 
 TEST_F(PublishingProgramWindowTest, AWrongPublishingSwitchEndsTheProgramWithOneLineAndNoWindow) {

@@ -70,7 +70,7 @@ TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnec
 }
 
 // Stop sends the interval begun at once and says "stopped" on the status
-// topic, retained, as it does before the first Start; Start says "online".
+// topic, retained; Start says "online" again.
 TEST_F(PublishingWindowTest, StopSendsThePartIntervalAtOnceAndTheStatusFollowsStopAndStart) {
     MqttBroker broker;
     ASSERT_TRUE(broker.ready()) << broker.log();
@@ -90,7 +90,7 @@ TEST_F(PublishingWindowTest, StopSendsThePartIntervalAtOnceAndTheStatusFollowsSt
             return false;
         };
     };
-    ASSERT_TRUE(subscriber.waitFor(status("stopped"))) << "not stopped before Start";
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10000));
 
     start();
     ASSERT_TRUE(subscriber.waitFor(status("online"))) << broker.log();
