@@ -20,7 +20,10 @@ const Switch SWITCHES[] = {
      "publish the readings to an MQTT broker: mqtt[s]://[USER@]HOST[:PORT]/TOPIC (the password comes from the "
      "environment variable PEGELBLICK_MQTT_PASSWORD)"},
     {"--publish-ca=<str>", "trust the certificate authorities in this PEM file instead of the system's"},
-    {"--publish-interval=<str>", "seconds between two published messages (at least 0.1; default 1)"},
+    {"--publish-interval=<str>", "seconds between two published messages (a multiple of 0.1; default 1)"},
+    {"--publish-id=<str>",
+     "the MQTT client id and Home Assistant id (letters, digits, '-', '_'; default: made of program, host name "
+     "and topic)"},
     {"--ha-discovery", "announce the sensor to Home Assistant"},
     {"--metrics=<str>",
      "serve the readings to Prometheus at http://[ADDR:]PORT/metrics; ADDR is an IPv4 address or [IPv6] "
@@ -58,7 +61,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                              {"metrics", &metrics},
                                              {"publish", &line.publish.url},
                                              {"publish-ca", &line.publish.caFile},
-                                             {"publish-interval", &line.publish.interval}};
+                                             {"publish-interval", &line.publish.interval},
+                                             {"publish-id", &line.publish.id}};
         const ValueSwitch* matched = nullptr;
         std::string value;
         for (const ValueSwitch& s : valueSwitches) {
@@ -99,7 +103,7 @@ std::string usageText() {
     for (const Switch& s : SWITCHES) width = std::max(width, std::string(s.names).size());
     std::string text =
         "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
-        "[--publish-interval <str>] [--ha-discovery] [--metrics <str>]\n";
+        "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
     for (const Switch& s : SWITCHES) {
         const std::string names = s.names;
         text += "  " + names + std::string(width - names.size(), ' ') + "\t" + s.description + "\n";

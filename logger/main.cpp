@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "failed_read_report.h"
+#include "machine_name.h"
 #include "metrics_server.h"
 #include "metrics_state.h"
 #include "publisher.h"
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
     }
     // Publishing switches are checked before the board is touched or a file opened.
     PublishSettings publishSettings;
-    const std::string fault =
-        publishSettingsFrom(line.publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
+    const std::string fault = publishSettingsFrom(line.publish, PublisherOrigin{"logger", machineName()},
+                                                  std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
     if (!fault.empty()) {
         reportOnStandardError(fault);
         return EXIT_UNUSABLE_SWITCH;

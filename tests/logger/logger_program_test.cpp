@@ -525,7 +525,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     };
     const std::string usage =
         "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
-        "[--publish-interval <str>] [--ha-discovery] [--metrics <str>]\n";
+        "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
     const Case cases[] = {
         {"--help", {"--help"}, 0, usage, ""},
         {"-h", {"-h"}, 0, usage, ""},
@@ -556,10 +556,11 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     }
     ChildProgram help(logger({"--help"}));
     help.waitWithin(10s);
-    for (const char* line : {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
-                             "  --publish=<str>         \tpublish the readings to an MQTT broker",
-                             "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor",
-                             "  --metrics=<str>         \tserve the readings to Prometheus"})
+    for (const char* line :
+         {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
+          "  --publish=<str>         \tpublish the readings to an MQTT broker",
+          "  --publish-interval=<str>\tseconds between", "  --publish-id=<str>      \tthe MQTT client id",
+          "  --ha-discovery          \tannounce the sensor", "  --metrics=<str>         \tserve the readings to Prometheus"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 

@@ -6,14 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
 
 namespace {
+
+const PublisherOrigin ORIGIN{"logger", "testhost"};
 
 using namespace std::chrono;
 using nlohmann::json;
@@ -32,7 +34,7 @@ TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
     switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
     switches.interval = "0.1";
     PublishSettings settings;
-    ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
     settings.bufferCapacity = 6;  // three intervals: a reading and its volts each
     std::mutex mutex;
     std::vector<std::string> lines;
@@ -81,7 +83,7 @@ TEST(Publisher, ABrokerNeverReachedIsReportedOnceWithItsReasonAndSoIsWhatWasNotS
         PublishSwitches switches;
         switches.url = "mqtt://" + c.address + "/lab";
         PublishSettings settings;
-        ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+        ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
         std::mutex mutex;
         std::vector<std::string> lines;
         {
