@@ -98,9 +98,11 @@ WIN_PREFIXES = $(abspath $(WIN_BUILD))/wine-prefix $(abspath $(WIN_BUILD))/wine-
 
 windows-configure:
 	wxmsw="$$(tools/build-wxmsw)" && mqtt="$$(tools/build-mqtt-msw)" && xlsx="$$(tools/build-xlsx-msw)" && \
+	  microhttpd="$$(tools/build-microhttpd-msw)" && \
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DwxWidgets_CONFIG_EXECUTABLE="$$wxmsw/bin/wx-config" -DPEGELBLICK_BUILD_APP=ON \
-	  -DPEGELBLICK_MQTT_PREFIX="$$mqtt" -DPEGELBLICK_XLSX_PREFIX="$$xlsx" -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	  -DPEGELBLICK_MQTT_PREFIX="$$mqtt" -DPEGELBLICK_XLSX_PREFIX="$$xlsx" \
+	  -DPEGELBLICK_MICROHTTPD_PREFIX="$$microhttpd" -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 test-windows: windows-configure
 	cmake --build $(WIN_BUILD) -j$(JOBS)

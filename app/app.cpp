@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "history_frame.h"
+#include "machine_name.h"
 #include "main_frame.h"
 #include "publisher.h"
 #include "recording_file.h"
@@ -34,7 +35,7 @@ private:
     bool m_startSampling = false;
     bool m_unusableSwitch = false;
     std::optional<PublishSettings> m_publishSettings;  // with --publish only
-    std::optional<std::string> m_viewedRecording;       // with --view: its history instead of the window
+    std::optional<std::string> m_viewedRecording;      // with --view: its history instead of the window
     // Outlives the window: its clean end (the last messages, "offline") waits
     // for the broker after the window has gone, not while it is on screen.
     std::unique_ptr<Publisher> m_publisher;
@@ -53,7 +54,11 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
                      wxCMD_LINE_VAL_STRING);
     parser.AddOption("", "publish-ca", "trust the certificate authorities in this PEM file instead of the system's",
                      wxCMD_LINE_VAL_STRING);
-    parser.AddOption("", "publish-interval", "seconds between two published messages (at least 0.1; default 1)",
+    parser.AddOption("", "publish-interval", "seconds between two published messages (a multiple of 0.1; default 1)",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "publish-id",
+                     "the MQTT client id and Home Assistant id (letters, digits, '-', '_'; default: made of program, "
+                     "host name and topic)",
                      wxCMD_LINE_VAL_STRING);
     parser.AddSwitch("", "ha-discovery", "announce the sensor to Home Assistant");
     parser.AddOption("", "view", "show the history of a recording (a CSV file the program wrote) instead of the window",
@@ -69,7 +74,8 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         // any window is shown.
         const std::string file = value.utf8_string();
         std::string fault;
-        for (const char* other : {"record", "start", "publish", "publish-ca", "publish-interval", "ha-discovery"})
+        for (const char* other :
+             {"record", "start", "publish", "publish-ca", "publish-interval", "publish-id", "ha-discovery"})
             if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
         if (fault.empty()) {
             fault = checkRecordingHeader(file).reason;
@@ -89,9 +95,16 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (parser.Found("publish", &value)) publish.url = value.utf8_string();
     if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();
     if (parser.Found("publish-interval", &value)) publish.interval = value.utf8_string();
+    if (parser.Found("publish-id", &value)) publish.id = value.utf8_string();
+    // The toolkit takes a repeated option silently; two ids are a mistake.
+    int ids = 0;
+    for (const wxCmdLineArg& argument : parser.GetArguments())
+        if (argument.GetKind() == wxCMD_LINE_OPTION && argument.GetLongName() == "publish-id") ++ids;
     publish.haDiscovery = parser.Found("ha-discovery");
     PublishSettings settings;
-    const std::string fault = publishSettingsFrom(publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
+    const std::string fault = ids > 1 ? std::string("--publish-id: given more than once")
+                                      : publishSettingsFrom(publish, PublisherOrigin{"window", machineName()},
+                                                            std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
     if (!fault.empty()) {
         reportOnStandardError(fault);
         m_unusableSwitch = true;
@@ -131,6 +144,9 @@ bool MyApp::OnInit() {
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     if (m_publishSettings) {
         m_publisher = std::make_unique<Publisher>(*m_publishSettings, reportOnStandardError);
+        // Until the first Start subscribers see "stopped", not a live "online";
+        // with --start sampling begins at once, and "stopped" never goes out.
+        if (!m_startSampling) m_publisher->samplingStopped();
         frame->BeginPublishing(m_publisher.get());
     }
     frame->Show(true);

@@ -280,6 +280,7 @@ void MyFrame::StartSampling() {
     m_voltRadio->Disable();
     m_rawRadio->Disable();
     passFocus(*m_startButton, *m_stopButton);
+    if (m_publisher) m_publisher->samplingStarted();
 }
 
 void MyFrame::OnStop(wxCommandEvent&) {
@@ -288,6 +289,8 @@ void MyFrame::OnStop(wxCommandEvent&) {
     m_voltRadio->Enable();
     m_rawRadio->Enable();
     passFocus(*m_stopButton, *m_startButton);
+    // The interval begun goes out now, not at the next Start.
+    if (m_publisher) m_publisher->samplingStopped();
 }
 
 void MyFrame::OnClose(wxCloseEvent&) {

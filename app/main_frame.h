@@ -49,8 +49,8 @@ public:
     // instance from the command line, and records into it from now on.
     void BeginRecording(RecordingFile&& file);
     // Publishing (recording.cpp): every tick from now on goes to the
-    // publisher too, and the context menu shows its connection. The
-    // publisher outlives the window.
+    // publisher too, its status follows Start and Stop, and the context
+    // menu shows its connection. The publisher outlives the window.
     void BeginPublishing(Publisher* publisher);
 
 protected:

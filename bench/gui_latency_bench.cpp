@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
         PublishSwitches switches;
         switches.url = publishTo;
         PublishSettings settings;
-        if (const std::string fault = publishSettingsFrom(switches, std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
+        if (const std::string fault = publishSettingsFrom(switches, PublisherOrigin{"window", "bench"},
+                                                          std::getenv(PUBLISH_PASSWORD_VARIABLE), settings);
             !fault.empty()) {
             std::fprintf(stderr, "%s\n", fault.c_str());
             return 2;
@@ -238,7 +239,10 @@ int main(int argc, char** argv) {
     const double period = std::chrono::duration<double, std::milli>(tickTimes.back() - tickTimes.front()).count() /
                           static_cast<double>(tickTimes.size() - 1);
     std::printf("waits of the GUI thread's callbacks while sampling%s, over %d ticks (tick period %.1f ms):\n",
-                recordInto ? " and recording" : publishTo ? " and publishing" : "", TICKS, period);
+                recordInto  ? " and recording"
+                : publishTo ? " and publishing"
+                            : "",
+                TICKS, period);
     report("input/timer priority:", eventWaits);
     report("repaint priority:", paintWaits);
     if (!sampled) std::printf("  no reading shown: is the simulated board on the library path?\n");

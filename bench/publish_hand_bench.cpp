@@ -15,7 +15,7 @@ PublishSettings unreachableBroker(const char* interval) {
     switches.url = "mqtt://127.0.0.1:9/bench";  // discard: nothing listens there
     switches.interval = interval;
     PublishSettings settings;
-    publishSettingsFrom(switches, nullptr, settings);
+    publishSettingsFrom(switches, PublisherOrigin{"logger", "bench"}, nullptr, settings);
     return settings;
 }
 
@@ -32,11 +32,15 @@ void handOver(benchmark::State& state, const char* interval) {
 }
 
 // Every tick a message of its own (--publish-interval=0.1).
-void BM_HandEveryTickItsOwnMessage(benchmark::State& state) { handOver(state, "0.1"); }
+void BM_HandEveryTickItsOwnMessage(benchmark::State& state) {
+    handOver(state, "0.1");
+}
 BENCHMARK(BM_HandEveryTickItsOwnMessage);
 
 // The default: ten ticks summed up, one message at the tenth.
-void BM_HandOneMessageASecond(benchmark::State& state) { handOver(state, "1"); }
+void BM_HandOneMessageASecond(benchmark::State& state) {
+    handOver(state, "1");
+}
 BENCHMARK(BM_HandOneMessageASecond);
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-const ServiceState STATE{true, "/var/lib/pegelblick/2026-12-16.csv", "broker.lab:1883", true};
+const ServiceState STATE{true, "/var/lib/pegelblick/2026-12-16.csv", false, "broker.lab:1883", true};
 
 // A tick whose status is as before: nothing to send.
 void BM_TickWithoutChange(benchmark::State& state, bool underManager) {

@@ -20,8 +20,14 @@ const Switch SWITCHES[] = {
      "publish the readings to an MQTT broker: mqtt[s]://[USER@]HOST[:PORT]/TOPIC (the password comes from the "
      "environment variable PEGELBLICK_MQTT_PASSWORD)"},
     {"--publish-ca=<str>", "trust the certificate authorities in this PEM file instead of the system's"},
-    {"--publish-interval=<str>", "seconds between two published messages (at least 0.1; default 1)"},
+    {"--publish-interval=<str>", "seconds between two published messages (a multiple of 0.1; default 1)"},
+    {"--publish-id=<str>",
+     "the MQTT client id and Home Assistant id (letters, digits, '-', '_'; default: made of program, host name "
+     "and topic)"},
     {"--ha-discovery", "announce the sensor to Home Assistant"},
+    {"--metrics=<str>",
+     "serve the readings to Prometheus at http://[ADDR:]PORT/metrics; ADDR is an IPv4 address or [IPv6] "
+     "(default 127.0.0.1)"},
 };
 
 CommandLine failed(const std::string& error) {
@@ -38,8 +44,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     bool recordGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "-h" || argument == "--help") return CommandLine{CommandLine::Action::help, false, {}, {}, {}};
-        if (argument == "--version") return CommandLine{CommandLine::Action::version, false, {}, {}, {}};
+        if (argument == "-h" || argument == "--help")
+            return CommandLine{CommandLine::Action::help, false, {}, {}, {}, {}};
+        if (argument == "--version") return CommandLine{CommandLine::Action::version, false, {}, {}, {}, {}};
         if (argument == "--ha-discovery") {
             line.publish.haDiscovery = true;
             continue;
@@ -49,11 +56,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const char* name;
             std::optional<std::string>* target;
         };
-        std::optional<std::string> record;
+        std::optional<std::string> record, metrics;
         const ValueSwitch valueSwitches[] = {{"record", &record},
+                                             {"metrics", &metrics},
                                              {"publish", &line.publish.url},
                                              {"publish-ca", &line.publish.caFile},
-                                             {"publish-interval", &line.publish.interval}};
+                                             {"publish-interval", &line.publish.interval},
+                                             {"publish-id", &line.publish.id}};
         const ValueSwitch* matched = nullptr;
         std::string value;
         for (const ValueSwitch& s : valueSwitches) {
@@ -79,6 +88,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             recordGiven = true;
             line.record = true;
             line.recordPattern = value;
+        } else if (matched->target == &metrics) {
+            line.metrics.push_back(value);
         } else {
             if (*matched->target) return failed(std::string("Option '") + matched->name + "' given more than once.");
             *matched->target = value;
@@ -90,8 +101,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     size_t width = 0;
     for (const Switch& s : SWITCHES) width = std::max(width, std::string(s.names).size());
-    std::string text = "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
-                       "[--publish-interval <str>] [--ha-discovery]\n";
+    std::string text =
+        "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
+        "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
     for (const Switch& s : SWITCHES) {
         const std::string names = s.names;
         text += "  " + names + std::string(width - names.size(), ' ') + "\t" + s.description + "\n";

@@ -1,7 +1,7 @@
 // The logger's command line, in the form the window's toolkit gives its own:
-// -h/--help, --version, --record=FILE or --record FILE, and the publishing
-// switches (--publish=URL and its company), each with a value after '=' or
-// as the next word.
+// -h/--help, --version, --record=FILE or --record FILE, the publishing
+// switches (--publish=URL and its company) and --metrics=[ADDR:]PORT, each
+// with a value after '=' or as the next word.
 #pragma once
 
 #include <string>
@@ -16,6 +16,9 @@ struct CommandLine {
     std::string recordPattern;  // the file name, with date fields; may be empty (refused)
     PublishSwitches publish;    // as given; checked by publishSettingsFrom
     std::string error;          // for usageError: what was wrong, one line
+    // Every value of --metrics in order; checked, and more than one refused,
+    // where the listener starts.
+    std::vector<std::string> metrics;
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

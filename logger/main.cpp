@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "command_line.h"
 #include "console.h"
 #include "failed_read_report.h"
+#include "machine_name.h"
+#include "metrics_server.h"
+#include "metrics_state.h"
 #include "publisher.h"
 #include "row_output.h"
 #include "service_manager.h"
@@ -27,7 +31,8 @@ namespace {
 constexpr int EXIT_UNUSABLE_FILE = 2;
 constexpr int EXIT_WRITE_FAILED = 1;
 constexpr int EXIT_USAGE = 255;
-// A publishing switch that cannot work (a bad URL, an unreadable CA file).
+// A publishing switch that cannot work (a bad URL, an unreadable CA file),
+// or a metrics listener that cannot (a bad address, a port in use).
 constexpr int EXIT_UNUSABLE_SWITCH = 2;
 
 // One line on standard error when the board comes or goes, and at the first tick.
@@ -49,7 +54,7 @@ private:
 // The line `systemctl status` shows, from what the tick and the outputs know.
 std::string serviceStatusOf(const Reading& reading, const RowOutput& output,
                             const std::optional<Publisher>& publisher) {
-    return serviceStatus({reading.state != ReadingState::noBoard, output.target(),
+    return serviceStatus({reading.state != ReadingState::noBoard, output.target(), output.rowsWaiting() > 0,
                           publisher ? brokerAddress(publisher->settings()) : "", publisher && publisher->connected()});
 }
 
@@ -62,7 +67,8 @@ int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
     return status;
 }
 
-int run(const CommandLine& line, const PublishSettings& publishSettings) {
+// `metrics` is null without --metrics.
+int run(const CommandLine& line, const PublishSettings& publishSettings, MetricsState* metrics) {
     watchConsoleRequests();
     RowOutput output;
     std::optional<Publisher> publisher;
@@ -106,7 +112,13 @@ int run(const CommandLine& line, const PublishSettings& publishSettings) {
         }
         presence.tell(reading.state != ReadingState::noBoard);
         if (publisher) publisher->hand(reading);
-        if (const auto status = ended(output.write(reading, now))) return *status;
+        const RowOutput::Outcome written = output.write(reading, now);
+        if (metrics) {
+            metrics->record(reading);
+            metrics->setRowsWaiting(output.rowsWaiting());
+            if (publisher) metrics->setPublishState(publisher->connected(), publisher->messagesDropped());
+        }
+        if (const auto status = ended(written)) return *status;
         service.tickDone(serviceStatusOf(reading, output, publisher));
         waitUntil(next);
     }
@@ -133,11 +145,24 @@ int main(int argc, char** argv) {
     }
     // Publishing switches are checked before the board is touched or a file opened.
     PublishSettings publishSettings;
-    const std::string fault =
-        publishSettingsFrom(line.publish, std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
+    const std::string fault = publishSettingsFrom(line.publish, PublisherOrigin{"logger", machineName()},
+                                                  std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
     if (!fault.empty()) {
         reportOnStandardError(fault);
         return EXIT_UNUSABLE_SWITCH;
     }
-    return run(line, publishSettings);
+    // So is the metrics listener: a wrong address or a port in use ends the
+    // program here. It serves from its own thread until the end.
+    MetricsState metrics;
+    std::unique_ptr<MetricsServer> metricsServer;
+    if (!line.metrics.empty()) {
+        std::string failure = line.metrics.size() > 1 ? "given more than once" : "";
+        if (failure.empty())
+            metricsServer = MetricsServer::start(line.metrics.front(), metrics, PEGELBLICK_VERSION, failure);
+        if (!metricsServer) {
+            std::fprintf(stderr, "pegelblick: --metrics: %s\n", failure.c_str());
+            return EXIT_UNUSABLE_SWITCH;
+        }
+    }
+    return run(line, publishSettings, metricsServer ? &metrics : nullptr);
 }

@@ -5,7 +5,7 @@
 std::string serviceStatus(const ServiceState& state) {
     // The board's words are the ones the journal and the window show.
     std::string status = state.boardPresent ? STATUS_BOARD_FOUND : STATUS_BOARD_NOT_FOUND;
-    status += " | rows: " + state.rowsTarget;
+    status += (state.rowsWaiting ? " | rows (waiting): " : " | rows: ") + state.rowsTarget;
     if (!state.broker.empty())
         status +=
             std::string(" | MQTT: ") + (state.brokerConnected ? "connected to " : "not connected to ") + state.broker;

@@ -11,5 +11,6 @@ struct ServiceState {
     bool brokerConnected = false;
 };
 
-// "Olimexino-Board gefunden ! | rows: /var/lib/pegelblick/2026-12-18.csv | MQTT: connected to broker.lab:1883"
+// "Olimexino-Board gefunden ! | rows: /var/lib/pegelblick/2026-12-18.csv | MQTT: connected to broker.lab:1883";
+// while rows wait, "rows (waiting): ...". A count would change at every tick.
 std::string serviceStatus(const ServiceState& state);

@@ -1,5 +1,6 @@
 #include "publish_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -29,7 +30,33 @@ std::string topicFault(const std::string& topic) {
     return {};
 }
 
+// "%40" → "@": a user name may hold what a URL reserves. A '%' without two
+// hex digits after it is refused, not taken literally.
+bool percentDecoded(const std::string& text, std::string& decoded) {
+    decoded.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return false;
+        unsigned value = 0;
+        std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+        decoded += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
+}
+
 std::string parseUrl(const std::string& url, PublishSettings& settings) {
+    // A query or a fragment means nothing to MQTT, and a '#' in a topic is a
+    // wildcard: refused rather than taken into the host or the topic.
+    const size_t reserved = url.find_first_of("?#");
+    if (reserved != std::string::npos)
+        return "'" + url + "' holds a '" + url[reserved] +
+               "': an MQTT URL has no query or fragment, a topic no wildcard";
     const size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos) return "'" + url + "' is not a URL of the form mqtt://[USER@]HOST[:PORT]/TOPIC";
     std::string scheme = url.substr(0, schemeEnd);
@@ -44,20 +71,24 @@ std::string parseUrl(const std::string& url, PublishSettings& settings) {
 
     const size_t authorityStart = schemeEnd + 3;
     const size_t slash = url.find('/', authorityStart);
-    std::string authority = url.substr(authorityStart, slash == std::string::npos ? std::string::npos
-                                                                                  : slash - authorityStart);
+    std::string authority =
+        url.substr(authorityStart, slash == std::string::npos ? std::string::npos : slash - authorityStart);
     const std::string topic = slash == std::string::npos ? std::string() : url.substr(slash + 1);
 
     const size_t at = authority.rfind('@');
     if (at != std::string::npos) {
         const std::string user = authority.substr(0, at);
         if (user.find(':') != std::string::npos)
-            return std::string("a password does not belong in the URL, where every user of the machine can read "
-                               "it; give it in the environment variable ") +
+            return std::string(
+                       "a password does not belong in the URL, where every user of the machine can read "
+                       "it; give it in the environment variable ") +
                    PUBLISH_PASSWORD_VARIABLE;
         if (user.empty()) return "an empty user name before '@'";
-        if (hasControlOrBlank(user)) return "the user name holds a blank or a control character";
-        settings.user = user;
+        std::string decoded;
+        if (!percentDecoded(user, decoded))
+            return "the user name '" + user + "' holds a '%' without two hex digits after it";
+        if (hasControlOrBlank(decoded)) return "the user name holds a blank or a control character";
+        settings.user = decoded;
         authority = authority.substr(at + 1);
     }
 
@@ -86,7 +117,8 @@ std::string parseUrl(const std::string& url, PublishSettings& settings) {
     if (!portText.empty()) {
         long port = 0;
         for (char c : portText) {
-            if (c < '0' || c > '9' || port > 65535) return "the port '" + portText + "' is not a number from 1 to 65535";
+            if (c < '0' || c > '9' || port > 65535)
+                return "the port '" + portText + "' is not a number from 1 to 65535";
             port = port * 10 + (c - '0');
         }
         if (port < 1 || port > 65535) return "the port '" + portText + "' is not a number from 1 to 65535";
@@ -108,8 +140,24 @@ std::string parseInterval(const std::string& text, double& seconds) {
     if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
         return "'" + text + "' is not a number of seconds";
     if (value < PUBLISH_INTERVAL_MINIMUM - 1e-9) return "'" + text + "' is below the shortest interval, 0.1 s";
-    seconds = value;
+    if (value > PUBLISH_INTERVAL_MAXIMUM) return "'" + text + "' is above the longest interval, 86400 s (a day)";
+    // A message closes after a whole number of ticks. The decimal text is
+    // exact, its double is not (0.3 is 2.9999...e-1): a tolerance far below
+    // a tick and far above the rounding.
+    const double tenths = std::round(value * 10);
+    if (std::fabs(value * 10 - tenths) > 1e-6)
+        return "'" + text + "' is not a multiple of 0.1 s, the time between two readings";
+    seconds = tenths / 10;
     return {};
+}
+
+std::string checkId(const std::string& id) {
+    const bool fits = !id.empty() && id.size() <= PUBLISH_ID_LONGEST && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+    if (fits) return {};
+    return "'" + id + "' is not an id: 1 to " + std::to_string(PUBLISH_ID_LONGEST) +
+           " letters (a-z, A-Z), digits, '-' or '_'";
 }
 
 std::string checkCaFile(const std::string& path) {
@@ -130,11 +178,13 @@ std::string checkCaFile(const std::string& path) {
 
 }  // namespace
 
-std::string publishSettingsFrom(const PublishSwitches& switches, const char* password, PublishSettings& settings) {
+std::string publishSettingsFrom(const PublishSwitches& switches, const PublisherOrigin& origin, const char* password,
+                                PublishSettings& settings) {
     settings = PublishSettings{};
     if (!switches.url) {
         if (switches.caFile) return "--publish-ca: only with --publish";
         if (switches.interval) return "--publish-interval: only with --publish";
+        if (switches.id) return "--publish-id: only with --publish";
         if (switches.haDiscovery) return "--ha-discovery: only with --publish";
         return {};
     }
@@ -156,6 +206,14 @@ std::string publishSettingsFrom(const PublishSwitches& switches, const char* pas
         if (!fault.empty()) return "--publish-ca: " + fault;
         settings.caFile = *switches.caFile;
     }
+    if (switches.id) {
+        fault = checkId(*switches.id);
+        if (!fault.empty()) return "--publish-id: " + fault;
+        settings.id = *switches.id;
+    } else {
+        settings.id = defaultPublisherId(settings, origin);
+    }
+    settings.machine = origin.machine;
     settings.haDiscovery = switches.haDiscovery;
     return {};
 }
@@ -175,4 +233,15 @@ std::string publisherDigest(const PublishSettings& settings) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return std::string(text, 12);
+}
+
+std::string defaultPublisherId(const PublishSettings& settings, const PublisherOrigin& origin) {
+    // Letters, digits and '-' only: Home Assistant's ids allow no more.
+    std::string machine;
+    for (char c : origin.machine.substr(0, 32)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        machine += plain ? c : '-';
+    }
+    if (machine.empty()) machine = "unknown";
+    return "pegelblick-" + origin.program + "-" + machine + "-" + publisherDigest(settings);
 }

@@ -69,10 +69,11 @@ std::string reasonOf(int result, int systemError) {
     return std::strerror(systemError);
 }
 
-std::string connackReason(int code) {
+constexpr const char* LOGIN_REFUSED = "the broker refused the login";
+
+bool refusesLogin(int connackCode) {
     // 4: bad user name or password; 5: not authorised.
-    if (code == 4 || code == 5) return "not authorised";
-    return std::string("refused by the broker: ") + mosquitto_connack_string(code);
+    return connackCode == 4 || connackCode == 5;
 }
 
 }  // namespace
@@ -90,6 +91,7 @@ struct Publisher::Core {
     std::condition_variable wake;
     std::deque<Message> buffer;
     unsigned long long dropped = 0;  // not yet reported
+    std::atomic<unsigned long long> droppedTotal{0};
     bool stopping = false;
     Clock::time_point deadline{};
     bool done = false;
@@ -103,14 +105,30 @@ struct Publisher::Core {
     bool connectCalled = false;  // it keeps host and port: later attempts reconnect
     bool everConnected = false;
     bool lossReported = false;  // a failure was reported since the last connection
-    std::string refusal;      // the broker's CONNACK refusal, for the attempt under way
-    std::string tlsDetail;    // the TLS library's last complaint
+    std::string refusal;        // the broker's CONNACK refusal, for the attempt under way
+    bool loginRefused = false;  // the last attempt's refusal was of the login
+    std::string tlsDetail;      // the TLS library's last complaint
     std::chrono::seconds retryAfter = FIRST_RETRY;
     Clock::time_point nextAttempt{};
     int unacknowledged = 0;
     int offlineMessage = -1;  // the message id of the last "offline", once sent
+    std::string statusSent;   // as the broker has it from this connection; empty: not yet
 
     std::string statusTopic() const { return settings.topic + "/status"; }
+
+    // What the status should say now: "online", or "stopped" while the window's sampling is stopped.
+    std::string status = "online";  // under `mutex`
+
+    std::string wantedStatus() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return status;
+    }
+
+    void publishStatus() {
+        const std::string wanted = wantedStatus();
+        if (wanted == statusSent) return;
+        if (publish({statusTopic(), wanted, true})) statusSent = wanted;
+    }
 
     void say(const std::string& line) {
         if (report) report("MQTT: " + line);
@@ -142,15 +160,23 @@ struct Publisher::Core {
 
     void onConnect(int code) {
         if (code != 0) {
-            refusal = connackReason(code);
+            loginRefused = refusesLogin(code);
+            if (!loginRefused)
+                refusal = std::string("refused by the broker: ") + mosquitto_connack_string(code);
+            else if (!settings.user.empty() && settings.password.empty())
+                refusal = std::string(PUBLISH_PASSWORD_VARIABLE) + " is not set, and " + LOGIN_REFUSED;
+            else
+                refusal = LOGIN_REFUSED;
             return;
         }
+        loginRefused = false;
         connected = true;
         retryAfter = FIRST_RETRY;
         say(std::string(everConnected ? "connected again to " : "connected to ") + brokerAddress(settings));
         everConnected = true;
         lossReported = false;
-        publish({statusTopic(), "online", true});
+        statusSent.clear();
+        publishStatus();
         if (settings.haDiscovery) {
             mosquitto_subscribe(client, nullptr, HOME_ASSISTANT_STATUS, QOS);
             announce();
@@ -182,6 +208,7 @@ struct Publisher::Core {
 
     std::string failureReason(int result, int systemError) {
         if (!refusal.empty()) return refusal;
+        loginRefused = false;
         std::string reason = reasonOf(result, systemError);
         if ((result == MOSQ_ERR_TLS || result == MOSQ_ERR_TLS_HANDSHAKE) && !tlsDetail.empty())
             reason += ": " + tlsDetail;
@@ -217,15 +244,16 @@ struct Publisher::Core {
                 break;
             }
         }
+        // A change of the status after the messages of before it.
+        if (connected) publishStatus();
         // Dropped while connected too, when the broker could not keep up.
         if (connected) reportDropped();
     }
 
     bool setUp() {
         std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
-        const std::string id = "pegelblick-" + publisherDigest(settings);
         // A persistent session: what the broker holds for this id survives a reconnect.
-        client = mosquitto_new(id.c_str(), false, this);
+        client = mosquitto_new(settings.id.c_str(), false, this);
         if (!client) return false;
         mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
         if (!settings.user.empty())
@@ -244,9 +272,8 @@ struct Publisher::Core {
             mosquitto_tls_opts_set(client, 1, nullptr, nullptr);
             mosquitto_tls_insecure_set(client, false);
         }
-        mosquitto_connect_callback_set(client, [](mosquitto*, void* core, int code) {
-            static_cast<Core*>(core)->onConnect(code);
-        });
+        mosquitto_connect_callback_set(
+            client, [](mosquitto*, void* core, int code) { static_cast<Core*>(core)->onConnect(code); });
         mosquitto_publish_callback_set(client, [](mosquitto*, void* object, int id) {
             Core* core = static_cast<Core*>(object);
             if (core->unacknowledged > 0) --core->unacknowledged;
@@ -340,7 +367,9 @@ struct Publisher::Core {
             dropped = 0;
             buffer.clear();
         }
-        if (lost > 0) say(std::to_string(lost) + " messages were never published: the broker could not be reached");
+        if (lost > 0)
+            say(std::to_string(lost) + " messages were never published: " +
+                (loginRefused ? LOGIN_REFUSED : "the broker could not be reached"));
         if (client) mosquitto_destroy(client);
         client = nullptr;
         std::lock_guard<std::mutex> lock(mutex);
@@ -378,6 +407,17 @@ void Publisher::hand(const Reading& reading) {
     if (++ticksInSummary_ >= ticksPerMessage_) sendSummary();
 }
 
+void Publisher::samplingStopped() {
+    sendSummary();
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->status = "stopped";
+}
+
+void Publisher::samplingStarted() {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->status = "online";
+}
+
 void Publisher::sendSummary() {
     if (summary_.empty()) return;
     Message reading{settings_.topic + "/reading", summary_.readingJson(), false};
@@ -390,6 +430,7 @@ void Publisher::sendSummary() {
     while (core_->buffer.size() > core_->capacity) {
         core_->buffer.pop_front();
         ++core_->dropped;
+        ++core_->droppedTotal;
     }
 }
 
@@ -414,4 +455,10 @@ void Publisher::finish(std::chrono::milliseconds limit) {
         thread_.detach();
 }
 
-bool Publisher::connected() const { return core_->connected; }
+bool Publisher::connected() const {
+    return core_->connected;
+}
+
+unsigned long long Publisher::messagesDropped() const {
+    return core_->droppedTotal;
+}

@@ -36,6 +36,12 @@ public:
     // push under a lock; never waits on the network.
     void hand(const Reading& reading);
 
+    // The window's Stop: the interval begun is sent at once, and the status
+    // topic says "stopped" until samplingStarted() makes it "online" again.
+    // The logger samples always and never calls them.
+    void samplingStopped();
+    void samplingStarted();
+
     // A clean end: the interval begun is sent, then whatever waits, then
     // "offline" on the status topic, and the connection is closed. Waits at
     // most `limit`; messages that could not go out by then are reported.
@@ -43,6 +49,8 @@ public:
 
     // Whether the broker has the connection now (any thread).
     bool connected() const;
+    // Messages the full buffer dropped since the start (any thread).
+    unsigned long long messagesDropped() const;
     const PublishSettings& settings() const { return settings_; }
 
     struct Core;

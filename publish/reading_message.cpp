@@ -1,6 +1,7 @@
 #include "reading_message.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "recording_row.h"
@@ -9,7 +10,9 @@
 namespace {
 
 // The volts of a raw value, computed as the window and the recording do.
-double voltsOfRaw(int raw) { return static_cast<double>(levelOfRaw(raw)) * static_cast<double>(VOLTS_FULL_SCALE); }
+double voltsOfRaw(int raw) {
+    return static_cast<double>(levelOfRaw(raw)) * static_cast<double>(VOLTS_FULL_SCALE);
+}
 
 }  // namespace
 
@@ -23,7 +26,9 @@ void IntervalSummary::add(const Reading& reading) {
     ++count_;
 }
 
-void IntervalSummary::clear() { *this = IntervalSummary{}; }
+void IntervalSummary::clear() {
+    *this = IntervalSummary{};
+}
 
 std::string IntervalSummary::readingJson() const {
     if (!newest_) return {};
@@ -66,18 +71,30 @@ std::string jsonString(const std::string& text) {
 }
 
 std::string discoveryTopic(const PublishSettings& settings) {
-    return "homeassistant/sensor/pegelblick_" + publisherDigest(settings) + "/config";
+    return "homeassistant/sensor/" + settings.id + "/config";
+}
+
+int expireAfterSeconds(double intervalSeconds) {
+    // Three intervals: one late or lost message does not make the value
+    // unavailable. At least ten seconds: the first reconnects after a short
+    // drop of the connection (1 s, 2 s, 4 s) fit in before it does.
+    return std::max(10, static_cast<int>(std::ceil(3 * intervalSeconds - 1e-9)));
 }
 
 std::string discoveryConfig(const PublishSettings& settings) {
-    const std::string id = "pegelblick_" + publisherDigest(settings);
+    const std::string id = jsonString(settings.id);
     return "{\"name\":" + jsonString("Pegel " + settings.topic) +
            ",\"state_topic\":" + jsonString(settings.topic + "/reading") +
            ",\"value_template\":\"{{ value_json.volts }}\""
            ",\"unit_of_measurement\":\"V\",\"device_class\":\"voltage\",\"state_class\":\"measurement\""
-           ",\"availability_topic\":" +
-           jsonString(settings.topic + "/status") + ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"" +
-           ",\"unique_id\":" + jsonString(id) + ",\"device\":{\"identifiers\":[" + jsonString(id) +
-           "],\"name\":" + jsonString("Pegelblick " + settings.host + " " + settings.topic) +
+           ",\"expire_after\":" +
+           std::to_string(expireAfterSeconds(settings.intervalSeconds)) +
+           ",\"availability_topic\":" + jsonString(settings.topic + "/status") +
+           // Home Assistant ignores a status that is neither of its two
+           // payloads: the window's "stopped" is mapped to "offline".
+           ",\"availability_template\":\"{{ 'online' if value == 'online' else 'offline' }}\""
+           ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"" +
+           ",\"unique_id\":" + id + ",\"device\":{\"identifiers\":[" + id +
+           "],\"name\":" + jsonString("Pegelblick " + settings.machine) +
            ",\"manufacturer\":\"Pegelblick\",\"model\":\"Pegelblick\"}}";
 }

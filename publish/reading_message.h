@@ -31,6 +31,11 @@ private:
 std::string jsonString(const std::string& text);
 
 // The retained config that announces the sensor to Home Assistant, and the
-// topic it goes to.
+// topic it goes to. Its ids are the publisher's id; its device is named
+// after the machine ("Pegelblick HOST").
 std::string discoveryTopic(const PublishSettings& settings);
 std::string discoveryConfig(const PublishSettings& settings);
+
+// Seconds after which Home Assistant shows the value as unavailable when no
+// message came: a few intervals, at least 10.
+int expireAfterSeconds(double intervalSeconds);

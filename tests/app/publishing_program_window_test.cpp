@@ -4,9 +4,12 @@
 // "offline" when its window is closed, and refuses wrong switches before any
 // window opens.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
@@ -16,6 +19,20 @@
 #include "x_screen.h"
 
 namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Milliseconds since the month's start of "2026-12-16T09:30:01.123+01:00",
+// enough to order and space messages of one run.
+long long millisecondsOf(const std::string& time) {
+    int y = 0, mo = 0, d = 0, h = 0, m = 0, s = 0, ms = 0;
+    if (std::sscanf(time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d", &y, &mo, &d, &h, &m, &s, &ms) != 7) return -1;
+    return (((d * 24LL + h) * 60 + m) * 60 + s) * 1000 + ms;
+}
 
 class PublishingProgramWindowTest : public ::testing::Test {
 protected:
@@ -44,11 +61,100 @@ TEST_F(PublishingProgramWindowTest, TheWindowPublishesWhileSamplingAndSaysOfflin
 
     ASSERT_TRUE(xAskToCloseWindowTitled("Pegelblick"));
     EXPECT_EQ(program.wait(), 0) << program.described();
-    EXPECT_TRUE(subscriber.waitFor([](auto& m) { return m.back().topic == "lab/w/status" && m.back().payload == "offline"; }))
-        << "no offline at the end";
+    EXPECT_TRUE(subscriber.waitFor([](auto& m) {
+        return m.back().topic == "lab/w/status" && m.back().payload == "offline";
+    })) << "no offline at the end";
     const std::optional<MqttMessage> status = retainedMessage(broker, "lab/w/status");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->payload, "offline");
+    // With --start sampling begins at once: never "stopped".
+    std::vector<std::string> statuses;
+    for (const MqttMessage& m : subscriber.messagesOn("lab/w/status")) statuses.push_back(m.payload);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"online", "offline"}));
+}
+
+// A window and a logger on one machine and one topic, each with its board:
+// their default ids differ in the program, so the broker keeps both
+// connections, and each one's series arrives whole.
+TEST_F(PublishingProgramWindowTest, AWindowAndALoggerOnOneTopicKeepTheirConnectionsAndLoseNoMessage) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/w/reading");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    const std::string url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab/w";
+    const std::string loggerBoard = temporary.path() + "/logger-board";
+    std::ofstream(loggerBoard) << "1 300\n";
+    Program window({"--start", "--publish", url, "--publish-interval=0.5"});
+    ChildProgram logger(ChildLaunch{{PEGELBLICK_LOGGER, "--publish=" + url, "--publish-interval=0.5"},
+                                    {"SIM_BOARD_FILE=" + loggerBoard, "PEGELBLICK_MQTT_PASSWORD"},
+                                    0,
+                                    {}});
+    // Each board's raw value tells the two series apart.
+    auto series = [](const std::vector<MqttMessage>& messages, int raw) {
+        std::vector<long long> times;
+        for (const MqttMessage& m : messages) {
+            const nlohmann::json reading = nlohmann::json::parse(m.payload);
+            if (reading["raw"] == raw) times.push_back(millisecondsOf(reading["time"]));
+        }
+        return times;
+    };
+    ASSERT_TRUE(subscriber.waitFor([&](auto& m) { return series(m, 512).size() >= 10 && series(m, 300).size() >= 10; },
+                                   std::chrono::seconds(30)))
+        << window.described() << logger.errors();
+    ASSERT_TRUE(xAskToCloseWindowTitled("Pegelblick"));
+    EXPECT_EQ(window.wait(), 0) << window.described();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.waitWithin(std::chrono::seconds(10)), 0) << logger.errors();
+
+    const std::string log = broker.log();
+    EXPECT_EQ(log.find("already connected"), std::string::npos) << "a takeover: " << log;
+    EXPECT_EQ(occurrences(log, " as pegelblick-window-"), 1u) << log;
+    EXPECT_EQ(occurrences(log, " as pegelblick-logger-"), 1u) << log;
+    EXPECT_EQ(occurrences(window.errors(), "pegelblick: MQTT:"), 1u) << "only 'connected': " << window.errors();
+    EXPECT_EQ(occurrences(logger.errors(), "pegelblick: MQTT:"), 1u) << "only 'connected': " << logger.errors();
+    const std::vector<MqttMessage> messages = subscriber.messages();
+    for (int raw : {512, 300}) {
+        const std::vector<long long> times = series(messages, raw);
+        ASSERT_GE(times.size(), 10u) << raw;
+        // Every half second; the last may be the part-interval sent at the end.
+        for (size_t i = 1; i < times.size(); ++i) {
+            const long long step = times[i] - times[i - 1];
+            EXPECT_LE(step, 700) << raw << ": a message is missing at " << i;
+            if (i + 1 < times.size()) {
+                EXPECT_GE(step, 400) << raw << ": a step of " << step << " ms at " << i;
+            }
+        }
+    }
+}
+
+// Before the first Start the window's status says "stopped", retained, and
+// nothing else goes out; closed, it says "offline".
+TEST_F(PublishingProgramWindowTest, UntilStartTheStatusSaysStopped) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/w/#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    Program program({"--publish", "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab/w"});
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) { return !m.empty(); }, std::chrono::seconds(20)))
+        << program.described();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<MqttMessage> messages = subscriber.messages();
+    ASSERT_EQ(messages.size(), 1u) << "more than the status: " << messages.back().topic;
+    EXPECT_EQ(messages.front().topic, "lab/w/status");
+    EXPECT_EQ(messages.front().payload, "stopped");
+    EXPECT_EQ(retainedMessage(broker, "lab/w/status")->payload, "stopped");
+    ASSERT_TRUE(xAskToCloseWindowTitled("Pegelblick"));
+    EXPECT_EQ(program.wait(), 0) << program.described();
+    EXPECT_EQ(retainedMessage(broker, "lab/w/status")->payload, "offline");
+}
+
+TEST_F(PublishingProgramWindowTest, HelpListsThePublishingSwitches) {
+    Program program({"--help"});
+    program.wait();
+    const std::string usage = program.output() + program.errors();
+    for (const char* expected : {"--publish=<str>", "--publish-interval=<str>", "a multiple of 0.1",
+                                 "--publish-id=<str>", "the MQTT client id and Home Assistant id"})
+        EXPECT_NE(usage.find(expected), std::string::npos) << expected << " missing from: " << usage;
 }
 
 TEST_F(PublishingProgramWindowTest, AWrongPublishingSwitchEndsTheProgramWithOneLineAndNoWindow) {
@@ -62,6 +168,17 @@ TEST_F(PublishingProgramWindowTest, AWrongPublishingSwitchEndsTheProgramWithOneL
         {{"--publish-interval=abc", "--publish=mqtt://h/lab"},
          "pegelblick: --publish-interval: 'abc' is not a number of seconds\n"},
         {{"--ha-discovery"}, "pegelblick: --ha-discovery: only with --publish\n"},
+        {{"--publish=mqtt://h/lab", "--publish-interval=0.25"},
+         "pegelblick: --publish-interval: '0.25' is not a multiple of 0.1 s, the time between two readings\n"},
+        {{"--publish=mqtt://h/lab", "--publish-id=labor/3"},
+         "pegelblick: --publish-id: 'labor/3' is not an id: 1 to 64 letters (a-z, A-Z), digits, '-' or '_'\n"},
+        {{"--publish=mqtt://h/lab?x"},
+         "pegelblick: --publish: 'mqtt://h/lab?x' holds a '?': an MQTT URL has no query or fragment, a topic no "
+         "wildcard\n"},
+        {{"--publish=mqtt://a%2@h/lab"},
+         "pegelblick: --publish: the user name 'a%2' holds a '%' without two hex digits after it\n"},
+        {{"--publish=mqtt://h/lab", "--publish-id=a", "--publish-id", "b"},
+         "pegelblick: --publish-id: given more than once\n"},
     };
     for (const Case& c : cases) {
         Program program(c.arguments);

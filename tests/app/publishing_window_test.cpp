@@ -13,16 +13,17 @@
 
 namespace {
 
+const PublisherOrigin ORIGIN{"window", "testhost"};
+
 class PublishingWindowTest : public WindowTest {
 protected:
     Shown contextMenu() {
-        return contextMenuShown(
-            *frame,
-            [&] {
-                frame->m_startButton->SetFocus();
-                wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
-            },
-            {WXK_ESCAPE});
+        return contextMenuShown(*frame,
+                                [&] {
+                                    frame->m_startButton->SetFocus();
+                                    wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
+                                },
+                                {WXK_ESCAPE});
     }
 };
 
@@ -35,7 +36,7 @@ TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnec
     switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab/window";
     switches.interval = "0.1";
     PublishSettings settings;
-    ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
     Publisher publisher(settings, nullptr);
     frame->BeginPublishing(&publisher);
     ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10000));
@@ -65,6 +66,52 @@ TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnec
     shown = contextMenu();
     ASSERT_FALSE(shown.items.empty());
     EXPECT_EQ(shown.items.back(), std::make_pair(wxString("MQTT: getrennt"), false));
+    frame->BeginPublishing(nullptr);
+}
+
+// Stop sends the interval begun at once and says "stopped" on the status
+// topic, retained; Start says "online" again.
+TEST_F(PublishingWindowTest, StopSendsThePartIntervalAtOnceAndTheStatusFollowsStopAndStart) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/window/#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab/window";
+    switches.interval = "10";  // a hundred ticks: only Stop can end this interval in time
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    Publisher publisher(settings, nullptr);
+    frame->BeginPublishing(&publisher);
+    auto status = [](const std::string& payload) {
+        return [payload](const std::vector<MqttMessage>& messages) {
+            for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+                if (m->topic == "lab/window/status") return m->payload == payload;
+            return false;
+        };
+    };
+    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10000));
+
+    start();
+    ASSERT_TRUE(subscriber.waitFor(status("online"))) << broker.log();
+    sample(512);
+    sample(700);
+    sample(1023);
+    EXPECT_TRUE(subscriber.messagesOn("lab/window/reading").empty()) << "the interval is not over";
+    stop();
+    ASSERT_TRUE(subscriber.waitForCount("lab/window/reading", 1, std::chrono::seconds(3))) << "Stop sent nothing";
+    const nlohmann::json reading = nlohmann::json::parse(subscriber.messagesOn("lab/window/reading").front().payload);
+    EXPECT_EQ(reading["count"], 3);
+    EXPECT_EQ(reading["raw"], 1023);
+    ASSERT_TRUE(subscriber.waitFor(status("stopped"))) << broker.log();
+    const std::optional<MqttMessage> kept = retainedMessage(broker, "lab/window/status");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->payload, "stopped");
+
+    start();
+    ASSERT_TRUE(subscriber.waitFor(status("online"))) << broker.log();
+    EXPECT_EQ(retainedMessage(broker, "lab/window/status")->payload, "online");
+    EXPECT_EQ(subscriber.messagesOn("lab/window/reading").size(), 1u) << "Start sends nothing of its own";
     frame->BeginPublishing(nullptr);
 }
 

@@ -396,6 +396,8 @@ TEST_F(SaveDialogTest, AnyOtherFileIsRefusedAndTheDialogComesBackSayingWhy) {
         EXPECT_EQ(after.st_size, before.st_size) << c.name;
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
     }
+    // Standard error is drained by a thread of the test: under load it may lag behind the dialog.
+    pollUntil([&] { return program.errors().find(held) != std::string::npos; }, 5000);
     EXPECT_EQ(program.errors(), "pegelblick: " + thesis +
                                     ": not a recording of this program (its first line is not time,raw,volts,state)\n"
                                     "pegelblick: " +

@@ -573,7 +573,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     };
     const std::string usage =
         "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
-        "[--publish-interval <str>] [--ha-discovery]\n";
+        "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
     const Case cases[] = {
         {"--help", {"--help"}, 0, usage, ""},
         {"-h", {"-h"}, 0, usage, ""},
@@ -586,6 +586,7 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
          255,
          "",
          "Option 'publish' given more than once.\n" + usage},
+        {"--metrics without a port", {"--metrics"}, 255, "", "Option 'metrics' requires a value.\n" + usage},
         {"an empty file name", {"--record="}, 2, "", "pegelblick: --record: no file name given\n"},
         {"a stray word", {"messung.csv"}, 255, "", "Unexpected parameter 'messung.csv'\n" + usage},
     };
@@ -606,7 +607,8 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     for (const char* line :
          {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
           "  --publish=<str>         \tpublish the readings to an MQTT broker",
-          "  --publish-interval=<str>\tseconds between", "  --ha-discovery          \tannounce the sensor"})
+          "  --publish-interval=<str>\tseconds between", "  --publish-id=<str>      \tthe MQTT client id",
+          "  --ha-discovery          \tannounce the sensor", "  --metrics=<str>         \tserve the readings to Prometheus"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 

@@ -1,9 +1,15 @@
 // pegelblick-logger.exe under Windows: the program beside the simulated
 // libusb0.dll, its board driven through the file SIM_BOARD_FILE names, its
 // standard output on a pipe. Rows get CR LF line ends in files and on
-// standard output alike, and each reaches the system whole.
+// standard output alike, and each reaches the system whole. Its --metrics
+// page comes over Windows sockets, and its port is its own.
+
+// Before anything that brings windows.h, which would take the older sockets.
+#include <winsock2.h>
+// clang-format off
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format on
 
 #include <cstdio>
 #include <fstream>
@@ -67,6 +73,14 @@ public:
     bool kill() {
         return TerminateProcess(process_.hProcess, 1) && WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
     }
+    // Its exit code once it has ended within `milliseconds`, else -1.
+    long exitCodeWithin(DWORD milliseconds) {
+        DWORD code = 0;
+        if (WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(process_.hProcess, &code))
+            return -1;
+        return static_cast<long>(code);
+    }
 
 private:
     PROCESS_INFORMATION process_{};
@@ -126,6 +140,68 @@ TEST_F(LoggerWindowsTest, RowsGoIntoTheFileWithCrLf) {
     ASSERT_TRUE(logger.kill());
     EXPECT_EQ(logger.output(), "") << "the rows go into the file only";
     expectRows(fileContents(path), "the file");
+}
+
+// A TCP port on 127.0.0.1 that nothing listens on now.
+int freePort() {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+// The whole answer to an HTTP/1.0 GET of `path` on 127.0.0.1:port; empty when none came.
+std::string httpGet(int port, const std::string& path) {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<u_short>(port));
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+        send(s, request.data(), static_cast<int>(request.size()), 0);
+        char buffer[4096];
+        for (int n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    }
+    closesocket(s);
+    return answer;
+}
+
+TEST_F(LoggerWindowsTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLoggersOwn) {
+    if (!PEGELBLICK_METRICS_SERVER) GTEST_SKIP() << "this build has no HTTP server library";
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    const int port = freePort();
+    const std::string address = "--metrics=127.0.0.1:" + std::to_string(port);
+    Logger logger(folder, address);
+    ASSERT_TRUE(logger.started());
+    std::string page;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            page = httpGet(port, "/metrics");
+            return page.find("\npegelblick_input_raw 512\n") != std::string::npos;
+        },
+        20000))
+        << page;
+    EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
+    EXPECT_NE(page.find("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\npegelblick_up 1\n"), std::string::npos) << page;
+    EXPECT_EQ(httpGet(port, "/nothing").rfind("HTTP/1.1 404 ", 0), 0u);
+
+    // Windows would let a second program bind the port, unless the first holds it alone
+    // (under wine Linux refuses it anyway).
+    Logger second(folder, address);
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.exitCodeWithin(20000), 2);
+    EXPECT_NE(httpGet(port, "/metrics").find("\npegelblick_up 1\n"), std::string::npos) << "the first one goes on";
+    ASSERT_TRUE(logger.kill());
+    WSACleanup();
 }
 
 }  // namespace

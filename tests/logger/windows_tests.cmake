@@ -2,7 +2,9 @@
 # own, run by a test program beside it.
 set(LOGGER_UNDER_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR}/program)
 add_executable(logger_windows_tests logger_windows_test.cpp)
-target_link_libraries(logger_windows_tests PRIVATE pegelblick_test_support)
+target_link_libraries(logger_windows_tests PRIVATE pegelblick_test_support ws2_32)
+# Its --metrics test runs where the build has the listener.
+target_compile_definitions(logger_windows_tests PRIVATE PEGELBLICK_METRICS_SERVER=$<BOOL:${PEGELBLICK_METRICS_SERVER}>)
 set_target_properties(logger_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LOGGER_UNDER_TEST_DIR})
 # Copied on every build, so that the test never runs an old copy.
 add_custom_target(logger_test_files ALL

@@ -238,6 +238,8 @@ inside sh -c "cat /dev/zero >$state/filler" 2>/dev/null || true
 # full, within about ten seconds.
 within 30 eval 'journal | grep -q "No space left on device"' || fail "the rows never met the full folder"
 sleep 2 # about 20 more ticks that cannot be written
+[ "$(property StatusText)" = "Olimexino-Board gefunden ! | rows (waiting): /var/lib/pegelblick/$(today).csv" ] ||
+  fail "status while the rows wait: $(property StatusText)"
 [ "$(property MainPID)" = "$main_pid" ] || fail "the logger ended on a full folder"
 inside rm "$state/filler"
 sleep 2

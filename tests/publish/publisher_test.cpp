@@ -6,14 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
 
 namespace {
+
+const PublisherOrigin ORIGIN{"logger", "testhost"};
 
 using namespace std::chrono;
 using nlohmann::json;
@@ -32,7 +34,7 @@ TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
     switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
     switches.interval = "0.1";
     PublishSettings settings;
-    ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
     settings.bufferCapacity = 6;  // three intervals: a reading and its volts each
     std::mutex mutex;
     std::vector<std::string> lines;
@@ -47,6 +49,7 @@ TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
     ASSERT_TRUE(pollUntil([&] { return !publisher.connected(); }, 10000));
     const auto start = system_clock::now();
     for (int i = 0; i < 20; ++i) publisher.hand(Reading{start + milliseconds(100 * i), ReadingState::ok, 100 + i});
+    EXPECT_EQ(publisher.messagesDropped(), 34u);
     ASSERT_TRUE(broker.restart()) << broker.log();
     subscriber = std::make_unique<MqttSubscriber>(broker, "lab/reading", reader);
     ASSERT_TRUE(subscriber->ready()) << subscriber->log();
@@ -62,6 +65,7 @@ TEST(Publisher, AFullBufferDropsTheOldestAndSaysHowManyOnceTheBrokerIsBack) {
     EXPECT_EQ(lines[1].rfind("MQTT: connection lost (", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "MQTT: connected again to 127.0.0.1:" + std::to_string(broker.port()));
     EXPECT_EQ(lines[3], "MQTT: 34 messages dropped while the broker could not be reached (buffer full)");
+    EXPECT_EQ(publisher.messagesDropped(), 34u) << "the count since the start, not since the report";
 }
 
 TEST(Publisher, ABrokerNeverReachedIsReportedOnceWithItsReasonAndSoIsWhatWasNotSent) {
@@ -79,7 +83,7 @@ TEST(Publisher, ABrokerNeverReachedIsReportedOnceWithItsReasonAndSoIsWhatWasNotS
         PublishSwitches switches;
         switches.url = "mqtt://" + c.address + "/lab";
         PublishSettings settings;
-        ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+        ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
         std::mutex mutex;
         std::vector<std::string> lines;
         {

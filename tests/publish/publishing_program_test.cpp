@@ -3,8 +3,10 @@
 // gets, the status a broker keeps, an outage, passwords and TLS.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -18,8 +20,8 @@
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
 #include "temporary_folder.h"
-#include "text_lines.h"
 #include "test_certificates.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 const std::string TOPIC = "lab/bench3";
+const char* const PUBLISH_PASSWORD = "PEGELBLICK_MQTT_PASSWORD";
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -45,6 +48,21 @@ long long millisecondsOf(const std::string& time) {
     int y = 0, mo = 0, d = 0, h = 0, m = 0, s = 0, ms = 0;
     if (std::sscanf(time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d", &y, &mo, &d, &h, &m, &s, &ms) != 7) return -1;
     return (((d * 24LL + h) * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+// The machine's name as the system gives it, which names the Home Assistant device.
+std::string hostName() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// Whether the host name goes into an id as it is (letters, digits, '-', at most 32).
+bool plainHostName() {
+    const std::string name = hostName();
+    return name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+           });
 }
 
 std::vector<json> readingsOf(const std::vector<MqttMessage>& messages) {
@@ -73,7 +91,14 @@ protected:
         ChildLaunch launch;
         launch.command = {PEGELBLICK_LOGGER};
         launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
-        launch.environment = {"SIM_BOARD_FILE=" + boardFile, "DISPLAY", "WAYLAND_DISPLAY", "PEGELBLICK_MQTT_PASSWORD"};
+        // What the test gives takes the place of these defaults of the same name.
+        for (std::string entry : {"SIM_BOARD_FILE=" + boardFile, std::string("DISPLAY"), std::string("WAYLAND_DISPLAY"),
+                                  std::string(PUBLISH_PASSWORD)}) {
+            const std::string name = entry.substr(0, entry.find('='));
+            if (std::none_of(environment.begin(), environment.end(),
+                             [&](const std::string& e) { return e.substr(0, e.find('=')) == name; }))
+                launch.environment.push_back(entry);
+        }
         launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
         return launch;
     }
@@ -143,8 +168,8 @@ TEST_F(PublishingProgramTest, ReadingsArriveAtTheIntervalWithTheBoardsValuesStat
     EXPECT_EQ(first["mean"], 1.802);
     EXPECT_EQ(first["count"], 5) << "0.5 s of ticks";
     EXPECT_EQ(volts.front(), "1.802");
-    const json errorReading = *std::find_if(readings.begin(), readings.end(),
-                                            [](const json& r) { return r["state"] == "read-error"; });
+    const json errorReading =
+        *std::find_if(readings.begin(), readings.end(), [](const json& r) { return r["state"] == "read-error"; });
     EXPECT_TRUE(errorReading["raw"].is_null() && errorReading["volts"].is_null()) << errorReading;
     const json noBoard = *std::find_if(readings.begin(), readings.end(),
                                        [](const json& r) { return r["state"] == "no-board" && r["count"] == 0; });
@@ -234,7 +259,8 @@ TEST_F(PublishingProgramTest, ABrokerOutageLosesNoMessageAndIsReportedOnceEachWa
     // From before the kill to after the restart: the five seconds between are covered.
     ASSERT_GE(times.size(), 2u);
     EXPECT_GE(times.back() - times.front(), 6500) << "the outage is not spanned";
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_LE(times[i] - times[i - 1], 700) << "a message is missing at " << i;
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_LE(times[i] - times[i - 1], 700) << "a message is missing at " << i;
     const std::string errors = program.errors();
     EXPECT_EQ(linesStartingWith(errors, "pegelblick: MQTT: connection lost ("), 1u) << errors;
     EXPECT_EQ(linesStartingWith(errors, again), 1u) << errors;
@@ -275,9 +301,8 @@ TEST_F(PublishingProgramTest, ThePasswordComesFromTheEnvironmentAndAWrongOneIsRe
 
     ChildProgram wrong(logger({url(broker, "pegel")}, {"PEGELBLICK_MQTT_PASSWORD=falsch-geheim"}));
     const std::string refused = "pegelblick: MQTT: cannot connect to 127.0.0.1:" + std::to_string(broker.port()) +
-                                " (not authorised), retrying";
-    ASSERT_TRUE(pollUntil([&] { return wrong.errors().find(refused) != std::string::npos; }, 10000))
-        << wrong.errors();
+                                " (the broker refused the login), retrying";
+    ASSERT_TRUE(pollUntil([&] { return wrong.errors().find(refused) != std::string::npos; }, 10000)) << wrong.errors();
     // It tries again (after 1 s, then 2 s) without saying so again, and samples on.
     const size_t rows = parseCsv(wrong.output()).records.size();
     const size_t refusals = occurrences(broker.log(), "not authorised");
@@ -286,8 +311,75 @@ TEST_F(PublishingProgramTest, ThePasswordComesFromTheEnvironmentAndAWrongOneIsRe
     EXPECT_TRUE(wrong.running());
     EXPECT_GE(occurrences(broker.log(), "not authorised"), refusals + 1) << "no second attempt: " << broker.log();
     EXPECT_EQ(linesStartingWith(wrong.errors(), "pegelblick: MQTT:"), 1u) << wrong.errors();
+    // At the end, what was never sent is blamed on the login, not on the network.
+    wrong.signal(SIGTERM);
+    ASSERT_EQ(wrong.waitWithin(10s), 0);
+    const std::vector<std::string> lines = linesOf(wrong.errors());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().rfind("pegelblick: MQTT: ", 0) == 0 &&
+                lines.back().find(" messages were never published: the broker refused the login") != std::string::npos)
+        << wrong.errors();
+    EXPECT_EQ(wrong.errors().find("could not be reached"), std::string::npos) << wrong.errors();
     EXPECT_EQ(wrong.errors().find("falsch-geheim"), std::string::npos);
     EXPECT_EQ(wrong.output().find("falsch-geheim"), std::string::npos);
+
+    // A user without a password tries all the same, and the refusal says what is missing.
+    ChildProgram without(logger({url(broker, "pegel")}));
+    const std::string unset = "pegelblick: MQTT: cannot connect to 127.0.0.1:" + std::to_string(broker.port()) +
+                              " (PEGELBLICK_MQTT_PASSWORD is not set, and the broker refused the login), retrying\n";
+    EXPECT_TRUE(pollUntil([&] { return without.errors().find(unset) != std::string::npos; }, 10000))
+        << without.errors();
+    EXPECT_NE(broker.log().find("u'pegel'"), std::string::npos) << "the user was not given: " << broker.log();
+}
+
+// Two loggers on one topic, each with its own board and --publish-id: the
+// broker keeps both connections, and each one's series arrives whole.
+TEST_F(PublishingProgramTest, TwoLoggersWithTheirOwnIdsOnOneTopicKeepTheirConnectionsAndLoseNoMessage) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, TOPIC + "/reading");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    const std::string otherBoard = temporary.path() + "/other-board";
+    std::ofstream(otherBoard) << "1 300\n";
+    ChildProgram first(logger({url(broker), "--publish-interval=0.5", "--publish-id=bench3-a"}));
+    ChildProgram second(
+        logger({url(broker), "--publish-interval=0.5", "--publish-id=bench3-b"}, {"SIM_BOARD_FILE=" + otherBoard}));
+    // Each board's raw value tells the two series apart.
+    auto series = [](const std::vector<MqttMessage>& messages, int raw) {
+        std::vector<long long> times;
+        for (const json& r : readingsOf(messages))
+            if (r["raw"] == raw) times.push_back(millisecondsOf(r["time"]));
+        return times;
+    };
+    ASSERT_TRUE(
+        subscriber.waitFor([&](auto& m) { return series(m, 512).size() >= 10 && series(m, 300).size() >= 10; }, 20s))
+        << first.errors() << second.errors();
+    first.signal(SIGTERM);
+    second.signal(SIGTERM);
+    ASSERT_EQ(first.waitWithin(10s), 0) << first.errors();
+    ASSERT_EQ(second.waitWithin(10s), 0) << second.errors();
+
+    const std::string log = broker.log();
+    EXPECT_EQ(log.find("already connected"), std::string::npos) << "a takeover: " << log;
+    EXPECT_EQ(occurrences(log, " as bench3-a ("), 1u) << log;
+    EXPECT_EQ(occurrences(log, " as bench3-b ("), 1u) << log;
+    for (const ChildProgram* program : {&first, &second})
+        EXPECT_EQ(linesStartingWith(program->errors(), "pegelblick: MQTT:"), 1u)
+            << "only 'connected': " << program->errors();
+    const std::vector<MqttMessage> messages = subscriber.messages();
+    for (int raw : {512, 300}) {
+        const std::vector<long long> times = series(messages, raw);
+        ASSERT_GE(times.size(), 10u) << raw;
+        // Every half second; the last may be the part-interval sent at the end.
+        for (size_t i = 1; i < times.size(); ++i) {
+            const long long step = times[i] - times[i - 1];
+            EXPECT_LE(step, 700) << raw << ": a message is missing at " << i;
+            if (i + 1 < times.size()) {
+                EXPECT_GE(step, 400) << raw << ": a step of " << step << " ms at " << i;
+            }
+        }
+    }
+    EXPECT_TRUE(subscriber.malformedLines().empty());
 }
 
 TEST_F(PublishingProgramTest, TlsConnectsOnlyToTheTrustedBrokerOfTheRightNameAndNeverInTheClear) {
@@ -313,8 +405,7 @@ TEST_F(PublishingProgramTest, TlsConnectsOnlyToTheTrustedBrokerOfTheRightNameAnd
         MqttSubscriber subscriber(broker, "#");
         ASSERT_TRUE(subscriber.ready()) << subscriber.log();
         const std::string address = "localhost:" + std::to_string(broker.tlsPort());
-        ChildProgram program(
-            logger({"--publish=mqtts://" + address + "/" + TOPIC, "--publish-ca=" + c.caFile}));
+        ChildProgram program(logger({"--publish=mqtts://" + address + "/" + TOPIC, "--publish-ca=" + c.caFile}));
         if (c.connects) {
             EXPECT_TRUE(subscriber.waitForCount(TOPIC + "/reading", 2)) << c.name << program.errors();
             EXPECT_NE(program.errors().find("pegelblick: MQTT: connected to " + address + "\n"), std::string::npos)
@@ -340,8 +431,9 @@ TEST_F(PublishingProgramTest, AWrongPublishingSwitchEndsTheProgramWithOneLineBef
     };
     const Case cases[] = {
         {{"--publish=ftp://h/t"}, "pegelblick: --publish: unknown scheme 'ftp' (mqtt or mqtts)\n"},
-        {{"--publish", "mqtt://h:70000/t"}, "pegelblick: --publish: the port '70000' is not a number from 1 to 65535\n"},
-        {{"--publish=mqtt://h/a/#"}, "pegelblick: --publish: the topic 'a/#' holds a wildcard ('+' or '#')\n"},
+        {{"--publish", "mqtt://h:70000/t"},
+         "pegelblick: --publish: the port '70000' is not a number from 1 to 65535\n"},
+        {{"--publish=mqtt://h/a/+"}, "pegelblick: --publish: the topic 'a/+' holds a wildcard ('+' or '#')\n"},
         {{"--publish=mqtt://u:pw@h/t"},
          "pegelblick: --publish: a password does not belong in the URL, where every user of the machine can read it; "
          "give it in the environment variable PEGELBLICK_MQTT_PASSWORD\n"},
@@ -349,6 +441,19 @@ TEST_F(PublishingProgramTest, AWrongPublishingSwitchEndsTheProgramWithOneLineBef
          "pegelblick: --publish-interval: '0' is below the shortest interval, 0.1 s\n"},
         {{"--publish=mqtts://h/t", "--publish-ca", folder.path() + "/none.pem"},
          "pegelblick: --publish-ca: " + folder.path() + "/none.pem: No such file or directory\n"},
+        {{"--publish=mqtt://h/t", "--publish-interval=0.15"},
+         "pegelblick: --publish-interval: '0.15' is not a multiple of 0.1 s, the time between two readings\n"},
+        {{"--publish=mqtt://h/t", "--publish-id", "bench 3"},
+         "pegelblick: --publish-id: 'bench 3' is not an id: 1 to 64 letters (a-z, A-Z), digits, '-' or '_'\n"},
+        {{"--publish=mqtt://h/t?retain=1"},
+         "pegelblick: --publish: 'mqtt://h/t?retain=1' holds a '?': an MQTT URL has no query or fragment, a topic no "
+         "wildcard\n"},
+        {{"--publish=mqtt://h/t#x"},
+         "pegelblick: --publish: 'mqtt://h/t#x' holds a '#': an MQTT URL has no query or fragment, a topic no "
+         "wildcard\n"},
+        {{"--publish=mqtt://anna%G0@h/t"},
+         "pegelblick: --publish: the user name 'anna%G0' holds a '%' without two hex digits after it\n"},
+        {{"--publish-id=bench3"}, "pegelblick: --publish-id: only with --publish\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -359,6 +464,11 @@ TEST_F(PublishingProgramTest, AWrongPublishingSwitchEndsTheProgramWithOneLineBef
         EXPECT_EQ(program.output(), "");
         EXPECT_FALSE(std::ifstream(folder.path() + "/messung.csv").good()) << c.line << ": a file was made";
     }
+    // Given twice, as every other switch: a usage error.
+    ChildProgram twice(logger({"--publish=mqtt://h/t", "--publish-id=a", "--publish-id=b"}));
+    EXPECT_EQ(twice.waitWithin(10s), 255);
+    EXPECT_EQ(twice.errors().rfind("Option 'publish-id' given more than once.\nUsage: pegelblick-logger ", 0), 0u)
+        << twice.errors();
 }
 
 TEST_F(PublishingProgramTest, HomeAssistantIsToldAboutTheSensorAndToldAgainWhenItComesOnline) {
@@ -369,8 +479,6 @@ TEST_F(PublishingProgramTest, HomeAssistantIsToldAboutTheSensorAndToldAgainWhenI
     ChildProgram program(logger({url(broker), "--ha-discovery"}));
     ASSERT_TRUE(subscriber.waitFor([](auto& m) { return m.size() >= 1; })) << program.errors();
     const MqttMessage announced = subscriber.messages().front();
-    EXPECT_TRUE(announced.topic.rfind("homeassistant/sensor/pegelblick_", 0) == 0) << announced.topic;
-    EXPECT_EQ(announced.topic.substr(announced.topic.size() - 7), "/config");
     const json config = json::parse(announced.payload);
     EXPECT_EQ(config["state_topic"], TOPIC + "/reading");
     EXPECT_EQ(config["availability_topic"], TOPIC + "/status");
@@ -378,8 +486,17 @@ TEST_F(PublishingProgramTest, HomeAssistantIsToldAboutTheSensorAndToldAgainWhenI
     EXPECT_EQ(config["device_class"], "voltage");
     EXPECT_EQ(config["state_class"], "measurement");
     EXPECT_EQ(config["value_template"], "{{ value_json.volts }}");
-    ASSERT_TRUE(config["unique_id"].is_string());
-    EXPECT_TRUE(config["device"]["identifiers"].is_array());
+    // The ids name the program and the machine, as the client id does; the device is the machine.
+    const std::string id = config["unique_id"];
+    EXPECT_EQ(announced.topic, "homeassistant/sensor/" + id + "/config");
+    EXPECT_EQ(config["device"]["identifiers"], json::array({id}));
+    EXPECT_EQ(config["device"]["name"], "Pegelblick " + hostName());
+    if (plainHostName()) {
+        EXPECT_EQ(id.rfind("pegelblick-logger-" + hostName() + "-", 0), 0u) << id;
+    }
+    EXPECT_EQ(id.rfind("pegelblick-logger-", 0), 0u) << id;
+    EXPECT_NE(broker.log().find(" as " + id + " ("), std::string::npos) << "not the client id: " << broker.log();
+    EXPECT_EQ(config["expire_after"], 10);
     const std::optional<MqttMessage> kept = retainedMessage(broker, announced.topic);
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->payload, announced.payload);
@@ -400,6 +517,19 @@ TEST_F(PublishingProgramTest, HomeAssistantIsToldAboutTheSensorAndToldAgainWhenI
         EXPECT_EQ(m.topic, announced.topic);
         EXPECT_EQ(json::parse(m.payload)["unique_id"], config["unique_id"]);
     }
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.waitWithin(10s), 0);
+
+    // --publish-id names the sensor, the client and the discovery topic; a longer interval a later expiry.
+    MqttSubscriber named(broker, "homeassistant/sensor/bench3/config");
+    ASSERT_TRUE(named.ready());
+    ChildProgram third(logger({url(broker), "--ha-discovery", "--publish-id=bench3", "--publish-interval=5"}));
+    ASSERT_TRUE(named.waitFor([](auto& m) { return !m.empty(); })) << third.errors();
+    const json bench3 = json::parse(named.messages().front().payload);
+    EXPECT_EQ(bench3["unique_id"], "bench3");
+    EXPECT_EQ(bench3["device"]["identifiers"], json::array({"bench3"}));
+    EXPECT_EQ(bench3["expire_after"], 15);
+    EXPECT_NE(broker.log().find(" as bench3 ("), std::string::npos) << broker.log();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 namespace {
 
+const PublisherOrigin ORIGIN{"logger", "labpc"};
+
 using namespace std::chrono;
 using nlohmann::json;
 
@@ -55,23 +57,47 @@ TEST_F(ReadingMessageInBerlin, AnIntervalIsItsNewestReadingAndTheStatisticsOfIts
     const Case cases[] = {
         {"one good reading",
          {reading(0, ReadingState::ok, 512)},
-         {{"time", "2026-12-16T09:30:01.123+01:00"}, {"state", "ok"}, {"raw", 512}, {"volts", 1.802}, {"min", 1.802},
-          {"max", 1.802}, {"mean", 1.802}, {"count", 1}},
+         {{"time", "2026-12-16T09:30:01.123+01:00"},
+          {"state", "ok"},
+          {"raw", 512},
+          {"volts", 1.802},
+          {"min", 1.802},
+          {"max", 1.802},
+          {"mean", 1.802},
+          {"count", 1}},
          "1.802"},
         {"good readings, the newest last",
          {reading(0, ReadingState::ok, 0), reading(1, ReadingState::ok, 1023), reading(2, ReadingState::ok, 512)},
-         {{"time", "2026-12-16T09:30:01.323+01:00"}, {"state", "ok"}, {"raw", 512}, {"volts", 1.802},
-          {"min", 0.0}, {"max", 3.6}, {"mean", 1.801}, {"count", 3}},
+         {{"time", "2026-12-16T09:30:01.323+01:00"},
+          {"state", "ok"},
+          {"raw", 512},
+          {"volts", 1.802},
+          {"min", 0.0},
+          {"max", 3.6},
+          {"mean", 1.801},
+          {"count", 3}},
          "1.802"},
         {"a failed read last: statistics of the good ones, no volts",
          {reading(0, ReadingState::ok, 1), reading(1, ReadingState::noBoard), reading(2, ReadingState::readError)},
-         {{"time", "2026-12-16T09:30:01.323+01:00"}, {"state", "read-error"}, {"raw", nullptr}, {"volts", nullptr},
-          {"min", 0.004}, {"max", 0.004}, {"mean", 0.004}, {"count", 1}},
+         {{"time", "2026-12-16T09:30:01.323+01:00"},
+          {"state", "read-error"},
+          {"raw", nullptr},
+          {"volts", nullptr},
+          {"min", 0.004},
+          {"max", 0.004},
+          {"mean", 0.004},
+          {"count", 1}},
          std::nullopt},
         {"no board all along",
          {reading(0, ReadingState::noBoard), reading(1, ReadingState::noBoard)},
-         {{"time", "2026-12-16T09:30:01.223+01:00"}, {"state", "no-board"}, {"raw", nullptr}, {"volts", nullptr},
-          {"min", nullptr}, {"max", nullptr}, {"mean", nullptr}, {"count", 0}},
+         {{"time", "2026-12-16T09:30:01.223+01:00"},
+          {"state", "no-board"},
+          {"raw", nullptr},
+          {"volts", nullptr},
+          {"min", nullptr},
+          {"max", nullptr},
+          {"mean", nullptr},
+          {"count", 0}},
          std::nullopt},
     };
     // The window's locale, whose decimal separator is a comma, must not reach the numbers.
@@ -95,7 +121,7 @@ TEST(DiscoveryConfig, NamesTheReadingAndStatusTopicsAsValidJsonWhateverTheTopic)
     PublishSwitches switches;
     switches.url = "mqtt://broker/lab \"A\"\\b3";
     PublishSettings settings;
-    ASSERT_EQ(publishSettingsFrom(switches, nullptr, settings), "");
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
     const json config = json::parse(discoveryConfig(settings));
     EXPECT_EQ(config["state_topic"], "lab \"A\"\\b3/reading");
     EXPECT_EQ(config["availability_topic"], "lab \"A\"\\b3/status");
@@ -103,10 +129,25 @@ TEST(DiscoveryConfig, NamesTheReadingAndStatusTopicsAsValidJsonWhateverTheTopic)
     EXPECT_EQ(config["unit_of_measurement"], "V");
     EXPECT_EQ(config["device_class"], "voltage");
     EXPECT_EQ(config["state_class"], "measurement");
-    const std::string id = config["unique_id"];
-    EXPECT_EQ(discoveryTopic(settings), "homeassistant/sensor/" + id + "/config");
-    EXPECT_EQ(config["device"]["identifiers"], json::array({id}));
+    // The ids are the publisher's, with program and machine; the device is the machine.
+    EXPECT_EQ(config["unique_id"], settings.id);
+    EXPECT_EQ(settings.id.rfind("pegelblick-logger-labpc-", 0), 0u) << settings.id;
+    EXPECT_EQ(discoveryTopic(settings), "homeassistant/sensor/" + settings.id + "/config");
+    EXPECT_EQ(config["device"]["identifiers"], json::array({settings.id}));
+    EXPECT_EQ(config["device"]["name"], "Pegelblick labpc");
+    // A stale value goes unavailable; so does the window's "stopped", which
+    // the template makes "offline" (Home Assistant ignores a third payload).
+    EXPECT_EQ(config["expire_after"], 10);
+    EXPECT_EQ(config["availability_template"], "{{ 'online' if value == 'online' else 'offline' }}");
+    EXPECT_EQ(config["payload_available"], "online");
+    EXPECT_EQ(config["payload_not_available"], "offline");
     EXPECT_EQ(jsonString(std::string("a\nb\x01", 4)), "\"a\\u000ab\\u0001\"");
+}
+
+TEST(DiscoveryConfig, AReadingExpiresAfterThreeIntervalsAndNoSoonerThanTenSeconds) {
+    const std::pair<double, int> cases[] = {{0.1, 10}, {1, 10},   {3.3, 10},      {3.4, 11},
+                                            {4, 12},   {60, 180}, {86400, 259200}};
+    for (const auto& [interval, seconds] : cases) EXPECT_EQ(expireAfterSeconds(interval), seconds) << interval;
 }
 
 }  // namespace
