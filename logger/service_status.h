@@ -6,8 +6,9 @@
 
 struct ServiceState {
     bool boardPresent = false;
-    std::string rowsTarget;  // the recording file, or "standard output"
-    std::string broker;      // HOST:PORT, empty when not publishing
+    std::string rowsTarget;    // the recording file, or "standard output"
+    bool rowsWaiting = false;  // rows wait in memory for the file to take them
+    std::string broker;        // HOST:PORT, empty when not publishing
     bool brokerConnected = false;
 };
 
