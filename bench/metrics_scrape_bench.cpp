@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_ports.h"
+
 extern char** environ;
 
 namespace {
@@ -58,18 +60,6 @@ int end(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
 }
 
 int connectTo(int port) {
@@ -150,7 +140,7 @@ int main(int argc, char** argv) {
     const std::string folder = folderPattern;
     const std::string scraped = folder + "/scraped.csv", baseline = folder + "/baseline.csv";
 
-    const int port = freePort();
+    const int port = freeLoopbackPorts(1).at(0);
     const pid_t served = spawn({logger, "--metrics=127.0.0.1:" + std::to_string(port), "--record=" + scraped});
     const pid_t alone = spawn({logger, "--record=" + baseline});
     int connection = -1;

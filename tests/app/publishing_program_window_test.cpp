@@ -14,6 +14,7 @@
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
+#include "reading_series.h"
 #include "temporary_folder.h"
 #include "window_program.h"
 #include "x_screen.h"
@@ -24,14 +25,6 @@ size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
-}
-
-// Milliseconds since the month's start of "2026-12-16T09:30:01.123+01:00",
-// enough to order and space messages of one run.
-long long millisecondsOf(const std::string& time) {
-    int y = 0, mo = 0, d = 0, h = 0, m = 0, s = 0, ms = 0;
-    if (std::sscanf(time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d", &y, &mo, &d, &h, &m, &s, &ms) != 7) return -1;
-    return (((d * 24LL + h) * 60 + m) * 60 + s) * 1000 + ms;
 }
 
 class PublishingProgramWindowTest : public ::testing::Test {
@@ -90,16 +83,9 @@ TEST_F(PublishingProgramWindowTest, AWindowAndALoggerOnOneTopicKeepTheirConnecti
                                     0,
                                     {}});
     // Each board's raw value tells the two series apart.
-    auto series = [](const std::vector<MqttMessage>& messages, int raw) {
-        std::vector<long long> times;
-        for (const MqttMessage& m : messages) {
-            const nlohmann::json reading = nlohmann::json::parse(m.payload);
-            if (reading["raw"] == raw) times.push_back(millisecondsOf(reading["time"]));
-        }
-        return times;
-    };
-    ASSERT_TRUE(subscriber.waitFor([&](auto& m) { return series(m, 512).size() >= 10 && series(m, 300).size() >= 10; },
-                                   std::chrono::seconds(30)))
+    ASSERT_TRUE(
+        subscriber.waitFor([&](auto& m) { return seriesOf(m, 512).size() >= 10 && seriesOf(m, 300).size() >= 10; },
+                           std::chrono::seconds(30)))
         << window.described() << logger.errors();
     ASSERT_TRUE(xAskToCloseWindowTitled("Pegelblick"));
     EXPECT_EQ(window.wait(), 0) << window.described();
@@ -113,18 +99,7 @@ TEST_F(PublishingProgramWindowTest, AWindowAndALoggerOnOneTopicKeepTheirConnecti
     EXPECT_EQ(occurrences(window.errors(), "pegelblick: MQTT:"), 1u) << "only 'connected': " << window.errors();
     EXPECT_EQ(occurrences(logger.errors(), "pegelblick: MQTT:"), 1u) << "only 'connected': " << logger.errors();
     const std::vector<MqttMessage> messages = subscriber.messages();
-    for (int raw : {512, 300}) {
-        const std::vector<long long> times = series(messages, raw);
-        ASSERT_GE(times.size(), 10u) << raw;
-        // Every half second; the last may be the part-interval sent at the end.
-        for (size_t i = 1; i < times.size(); ++i) {
-            const long long step = times[i] - times[i - 1];
-            EXPECT_LE(step, 700) << raw << ": a message is missing at " << i;
-            if (i + 1 < times.size()) {
-                EXPECT_GE(step, 400) << raw << ": a step of " << step << " ms at " << i;
-            }
-        }
-    }
+    for (int raw : {512, 300}) expectWholeSeries(seriesOf(messages, raw), 500, "raw " + std::to_string(raw));
 }
 
 // Before the first Start the window's status says "stopped", retained, and

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_file.h"
 #include "child_program.h"
 #include "csv_reader.h"
 #include "notify_socket.h"
@@ -66,24 +67,13 @@ protected:
         ASSERT_FALSE(temporary.path().empty()) << "no temporary folder";
         folder = temporary.path();
         path = folder + "/messung.csv";
-        boardFile = folder + "/board";
-        plug("1 512");
     }
 
-    // "1 VALUE" plugs the board in reading VALUE, "1 -110" makes its reads
-    // fail with that error, "0" pulls it.
-    void plug(const std::string& state) {
-        std::ofstream(boardFile + ".new") << state << "\n";
-        std::rename((boardFile + ".new").c_str(), boardFile.c_str());
-    }
+    void plug(const std::string& state) { board.plug(state); }
 
     // The logger with these arguments, without any display.
     ChildLaunch logger(const std::vector<std::string>& arguments) const {
-        ChildLaunch launch;
-        launch.command = {PEGELBLICK_LOGGER};
-        launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
-        launch.environment = {"SIM_BOARD_FILE=" + boardFile, "DISPLAY", "WAYLAND_DISPLAY"};
-        return launch;
+        return board.launch(PEGELBLICK_LOGGER, arguments);
     }
 
     // The logger under a real clock shifted to `moment`, in a time zone an
@@ -118,7 +108,8 @@ protected:
     }
 
     TemporaryFolder temporary{"logger-program-test"};
-    std::string folder, path, boardFile;
+    BoardFile board{temporary.path() + "/board"};
+    std::string folder, path;
 };
 
 // The board read, failing, pulled and back: one row per tick with its state,
@@ -472,7 +463,7 @@ TEST_F(LoggerProgramTest, AFailedWriteKeepsTheRowsWaitingUntilTheFileCanBeWritte
 // succeeds even with pipefail.
 TEST_F(LoggerProgramTest, AReaderThatGoesAwayEndsTheLoggerQuietlyWithStatusZero) {
     ChildProgram pipeline(ChildLaunch{{"bash", "-c", "set -o pipefail; \"$0\" | head -1", PEGELBLICK_LOGGER},
-                                      {"SIM_BOARD_FILE=" + boardFile},
+                                      {"SIM_BOARD_FILE=" + board.path()},
                                       0,
                                       {}});
     EXPECT_EQ(pipeline.waitWithin(10s), 0) << pipeline.errors();
@@ -608,7 +599,8 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
          {"  -h, --help              \tshow this help message\n", "  --record=<str>          \trecord every reading",
           "  --publish=<str>         \tpublish the readings to an MQTT broker",
           "  --publish-interval=<str>\tseconds between", "  --publish-id=<str>      \tthe MQTT client id",
-          "  --ha-discovery          \tannounce the sensor", "  --metrics=<str>         \tserve the readings to Prometheus"})
+          "  --ha-discovery          \tannounce the sensor",
+          "  --metrics=<str>         \tserve the readings to Prometheus"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board_file.h"
 #include "child_program.h"
 #include "loopback_ports.h"
 #include "mqtt_broker.h"
@@ -28,24 +29,12 @@ using namespace std::chrono_literals;
 
 class MetricsProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(temporary.path().empty()) << "no temporary folder";
-        boardFile = temporary.path() + "/board";
-        plug("1 512");
-    }
+    void SetUp() override { ASSERT_FALSE(temporary.path().empty()) << "no temporary folder"; }
 
-    // "1 VALUE" plugs the board in reading VALUE, "0" pulls it.
-    void plug(const std::string& state) {
-        std::ofstream(boardFile + ".new") << state << "\n";
-        std::rename((boardFile + ".new").c_str(), boardFile.c_str());
-    }
+    void plug(const std::string& state) { board.plug(state); }
 
     ChildLaunch logger(const std::vector<std::string>& arguments) const {
-        ChildLaunch launch;
-        launch.command = {PEGELBLICK_LOGGER};
-        launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
-        launch.environment = {"SIM_BOARD_FILE=" + boardFile, "DISPLAY", "WAYLAND_DISPLAY"};
-        return launch;
+        return board.launch(PEGELBLICK_LOGGER, arguments);
     }
 
     // The logger serving on a free loopback port (port), once its page
@@ -68,7 +57,7 @@ protected:
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
     TemporaryFolder temporary{"metrics-program-test"};
-    std::string boardFile;
+    BoardFile board{temporary.path() + "/board"};
     int port = 0;
 };
 

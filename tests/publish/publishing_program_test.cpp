@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "board_file.h"
 #include "child_program.h"
 #include "csv_reader.h"
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
+#include "reading_series.h"
 #include "temporary_folder.h"
 #include "test_certificates.h"
 #include "text_lines.h"
@@ -40,14 +42,6 @@ size_t occurrences(const std::string& text, const std::string& part) {
 size_t linesStartingWith(const std::string& text, const std::string& start) {
     const std::vector<std::string> lines = linesOf(text);
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-}
-
-// Milliseconds since the epoch's day of "2026-12-16T09:30:01.123+01:00",
-// enough to order and space messages of one run.
-long long millisecondsOf(const std::string& time) {
-    int y = 0, mo = 0, d = 0, h = 0, m = 0, s = 0, ms = 0;
-    if (std::sscanf(time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d", &y, &mo, &d, &h, &m, &s, &ms) != 7) return -1;
-    return (((d * 24LL + h) * 60 + m) * 60 + s) * 1000 + ms;
 }
 
 // The machine's name as the system gives it, which names the Home Assistant device.
@@ -74,26 +68,17 @@ std::vector<json> readingsOf(const std::vector<MqttMessage>& messages) {
 
 class PublishingProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(temporary.path().empty()) << "no temporary folder";
-        boardFile = temporary.path() + "/board";
-        plug("1 512");
-    }
+    void SetUp() override { ASSERT_FALSE(temporary.path().empty()) << "no temporary folder"; }
 
-    // "1 VALUE" plugs the board in reading VALUE, "1 -110" makes its reads
-    // fail with that error, "0" pulls it.
-    void plug(const std::string& state) {
-        std::ofstream(boardFile + ".new") << state << "\n";
-        std::rename((boardFile + ".new").c_str(), boardFile.c_str());
-    }
+    void plug(const std::string& state) { board.plug(state); }
 
     ChildLaunch logger(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
         ChildLaunch launch;
         launch.command = {PEGELBLICK_LOGGER};
         launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
         // What the test gives takes the place of these defaults of the same name.
-        for (std::string entry : {"SIM_BOARD_FILE=" + boardFile, std::string("DISPLAY"), std::string("WAYLAND_DISPLAY"),
-                                  std::string(PUBLISH_PASSWORD)}) {
+        for (std::string entry : {"SIM_BOARD_FILE=" + board.path(), std::string("DISPLAY"),
+                                  std::string("WAYLAND_DISPLAY"), std::string(PUBLISH_PASSWORD)}) {
             const std::string name = entry.substr(0, entry.find('='));
             if (std::none_of(environment.begin(), environment.end(),
                              [&](const std::string& e) { return e.substr(0, e.find('=')) == name; }))
@@ -120,7 +105,7 @@ protected:
     }
 
     TemporaryFolder temporary{"publishing-program-test"};
-    std::string boardFile;
+    BoardFile board{temporary.path() + "/board"};
 };
 
 TEST_F(PublishingProgramTest, ReadingsArriveAtTheIntervalWithTheBoardsValuesStatesAndStatistics) {
@@ -345,14 +330,8 @@ TEST_F(PublishingProgramTest, TwoLoggersWithTheirOwnIdsOnOneTopicKeepTheirConnec
     ChildProgram second(
         logger({url(broker), "--publish-interval=0.5", "--publish-id=bench3-b"}, {"SIM_BOARD_FILE=" + otherBoard}));
     // Each board's raw value tells the two series apart.
-    auto series = [](const std::vector<MqttMessage>& messages, int raw) {
-        std::vector<long long> times;
-        for (const json& r : readingsOf(messages))
-            if (r["raw"] == raw) times.push_back(millisecondsOf(r["time"]));
-        return times;
-    };
-    ASSERT_TRUE(
-        subscriber.waitFor([&](auto& m) { return series(m, 512).size() >= 10 && series(m, 300).size() >= 10; }, 20s))
+    ASSERT_TRUE(subscriber.waitFor(
+        [&](auto& m) { return seriesOf(m, 512).size() >= 10 && seriesOf(m, 300).size() >= 10; }, 20s))
         << first.errors() << second.errors();
     first.signal(SIGTERM);
     second.signal(SIGTERM);
@@ -367,18 +346,7 @@ TEST_F(PublishingProgramTest, TwoLoggersWithTheirOwnIdsOnOneTopicKeepTheirConnec
         EXPECT_EQ(linesStartingWith(program->errors(), "pegelblick: MQTT:"), 1u)
             << "only 'connected': " << program->errors();
     const std::vector<MqttMessage> messages = subscriber.messages();
-    for (int raw : {512, 300}) {
-        const std::vector<long long> times = series(messages, raw);
-        ASSERT_GE(times.size(), 10u) << raw;
-        // Every half second; the last may be the part-interval sent at the end.
-        for (size_t i = 1; i < times.size(); ++i) {
-            const long long step = times[i] - times[i - 1];
-            EXPECT_LE(step, 700) << raw << ": a message is missing at " << i;
-            if (i + 1 < times.size()) {
-                EXPECT_GE(step, 400) << raw << ": a step of " << step << " ms at " << i;
-            }
-        }
-    }
+    for (int raw : {512, 300}) expectWholeSeries(seriesOf(messages, raw), 500, "raw " + std::to_string(raw));
     EXPECT_TRUE(subscriber.malformedLines().empty());
 }
 
