@@ -119,7 +119,7 @@ int run(const CommandLine& line, const PublishSettings& publishSettings, Metrics
             if (publisher) metrics->setPublishState(publisher->connected(), publisher->messagesDropped());
         }
         if (const auto status = ended(written)) return *status;
-        service.tickDone(serviceStatusOf(reading, output, publisher));
+        if (service.listens()) service.tickDone(serviceStatusOf(reading, output, publisher));
         waitUntil(next);
     }
     service.stopping();

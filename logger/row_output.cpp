@@ -12,7 +12,6 @@ namespace {
 
 const std::string STANDARD_OUTPUT = "standard output";
 constexpr auto RETRY_PERIOD = std::chrono::seconds(1);
-const std::string WAITING = "; the rows wait in memory, and writing is tried again every second";
 
 std::string rows(size_t count) {
     return std::to_string(count) + (count == 1 ? " row" : " rows");
@@ -52,10 +51,14 @@ std::string RowOutput::openFile(const std::string& pattern, std::chrono::system_
     // A file that is ours but has no room for its header yet (a full disk
     // at boot) is outlasted as any later failure is.
     if (failure.empty() || !file_.writeFailed()) return failure;
-    reportRecordingFailure(target_, failure + WAITING);
-    nextTry_ = std::chrono::steady_clock::now() + RETRY_PERIOD;
-    writeFailedAtStart_ = true;
+    beginWaiting(failure, std::chrono::steady_clock::now());
     return {};
+}
+
+void RowOutput::beginWaiting(const std::string& failure, Clock::time_point now) {
+    reportRecordingFailure(target_, failure + "; the rows wait in memory, and writing is tried again every second");
+    failing_ = true;
+    nextTry_ = now + RETRY_PERIOD;
 }
 
 std::string RowOutput::nameFor(const Reading& reading) const {
@@ -83,13 +86,11 @@ std::string RowOutput::writeRow(const Reading& reading) {
 
 RowOutput::Outcome RowOutput::write(const Reading& reading, Clock::time_point now) {
     if (!toFile_) return toStandardOutput(recordingRow(reading));
-    if (waiting_.empty() && !writeFailedAtStart_) {
+    if (!failing_) {
         const std::string failure = writeRow(reading);
         if (failure.empty()) return Outcome::written;
-        reportRecordingFailure(target_, failure + WAITING);
-        nextTry_ = now + RETRY_PERIOD;
+        beginWaiting(failure, now);
     }
-    writeFailedAtStart_ = false;
     if (waiting_.add(reading))
         reportRecordingFailure(
             target_, rows(waiting_.capacity()) + " wait, as many as memory keeps: from now on the oldest are dropped");
@@ -111,12 +112,13 @@ bool RowOutput::writeWaiting() {
     if (droppedInOutage_ > 0) line += ", " + rows(droppedInOutage_) + " before them dropped for lack of memory";
     reportRecordingFailure(target_, line);
     droppedInOutage_ = 0;
+    failing_ = false;
     return true;
 }
 
 void RowOutput::reopen(Clock::time_point now) {
     if (!toFile_) return;
-    if (!waiting_.empty()) {
+    if (failing_) {
         nextTry_ = now;  // a rotation may well have made room: try at once
         return;
     }
@@ -124,10 +126,8 @@ void RowOutput::reopen(Clock::time_point now) {
     const std::string name = file_.path();
     closer_.hand(std::move(file_));
     const std::string failure = openNamed(name);
-    if (failure.empty()) return;
     // The rows of the next ticks wait until the file can be opened.
-    reportRecordingFailure(target_, failure + WAITING);
-    nextTry_ = now + RETRY_PERIOD;
+    if (!failure.empty()) beginWaiting(failure, now);
 }
 
 void RowOutput::finish() {

@@ -74,6 +74,8 @@ private:
     // Writes the waiting rows in order; true once none waits.
     bool writeWaiting();
     Outcome toStandardOutput(const std::string& text);
+    // Reports the failure once; from now on the rows wait, and the next try comes in a second.
+    void beginWaiting(const std::string& failure, Clock::time_point now);
 
     bool toFile_ = false;
     std::string pattern_;
@@ -84,5 +86,6 @@ private:
     WaitingRows waiting_;
     Clock::time_point nextTry_{};
     size_t droppedInOutage_ = 0;
-    bool writeFailedAtStart_ = false;  // reported at start: the first row joins the waiting ones
+    // A failure was reported: rows wait, oldest first, until writing works again.
+    bool failing_ = false;
 };

@@ -2,12 +2,16 @@
 
 #include "service_notify.h"
 
-ServiceManager::ServiceManager() : watchdogInterval_(serviceWatchdogInterval()) {}
+ServiceManager::ServiceManager() : listens_(serviceManagerListens()), watchdogInterval_(serviceWatchdogInterval()) {}
 
 void ServiceManager::tickDone(const std::string& status, Clock::time_point now) {
+    if (!listens_) return;
     std::string message;
     if (!ready_) message += "READY=1\n";
-    if (!ready_ || status != status_) message += "STATUS=" + status + "\n";
+    if (!ready_ || status != status_) {
+        message += "STATUS=" + status + "\n";
+        status_ = status;
+    }
     // Half the interval leaves a slow tick (a transfer that times out) the
     // other half before the manager gives up on the logger.
     if (watchdogInterval_.count() > 0 && (!ready_ || now - lastAlive_ >= watchdogInterval_ / 2)) {
@@ -15,7 +19,6 @@ void ServiceManager::tickDone(const std::string& status, Clock::time_point now) 
         lastAlive_ = now;
     }
     ready_ = true;
-    status_ = status;
     if (!message.empty()) notifyServiceManager(message);
 }
 

@@ -16,6 +16,9 @@ public:
     // the logger.
     ServiceManager();
 
+    // Whether a manager listens: without one the status need not even be made.
+    bool listens() const { return listens_; }
+
     // After a completed tick whose row was written: "ready" the first
     // time, the status when it differs from the last one told, and "alive"
     // at most every half of the watchdog's interval.
@@ -25,6 +28,7 @@ public:
     void stopping();
 
 private:
+    bool listens_;
     bool ready_ = false;
     std::string status_;
     std::chrono::microseconds watchdogInterval_{0};

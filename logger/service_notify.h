@@ -9,6 +9,9 @@
 // message; nothing when no manager listens.
 void notifyServiceManager(const std::string& assignments);
 
+// Whether a manager listens at all: when none does, nothing need be said.
+bool serviceManagerListens();
+
 // How often the manager wants to hear that the program is alive; zero when
 // it does not watch.
 std::chrono::microseconds serviceWatchdogInterval();

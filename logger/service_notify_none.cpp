@@ -6,3 +6,7 @@ void notifyServiceManager(const std::string&) {}
 std::chrono::microseconds serviceWatchdogInterval() {
     return std::chrono::microseconds(0);
 }
+
+bool serviceManagerListens() {
+    return false;
+}

@@ -3,12 +3,18 @@
 // WATCHDOG_PID names this process, so a child never answers for its parent.
 #include <systemd/sd-daemon.h>
 
+#include <cstdlib>
+
 #include "service_notify.h"
 
 void notifyServiceManager(const std::string& assignments) {
     // A manager that cannot be reached must not stop the recording: the
     // result is not acted on.
     sd_notify(0, assignments.c_str());
+}
+
+bool serviceManagerListens() {
+    return std::getenv("NOTIFY_SOCKET") != nullptr;
 }
 
 std::chrono::microseconds serviceWatchdogInterval() {
