@@ -165,5 +165,5 @@ int MyApp::OnExit() {
     return wxApp::OnExit();
 }
 
-// The entry point that starts it is the port's own (app_gtk.cpp, app_msw.cpp).
+// The entry point that starts it is the port's own (gtk/app.cpp, msw/app.cpp).
 wxIMPLEMENT_APP_NO_MAIN(MyApp);

@@ -1,5 +1,5 @@
 // What the toolkit ports need beyond the window's layout: each quirk of wxGTK
-// in toolkit_quirks_gtk.cpp and of wxMSW in toolkit_quirks_msw.cpp, with its
+// in gtk/toolkit_quirks.cpp and of wxMSW in msw/toolkit_quirks.cpp, with its
 // reason beside it. Everywhere else the window is the same code on every
 // platform.
 #pragma once

@@ -6,7 +6,7 @@ int topSpacerHeight() {
     return 10;
 }
 
-// Only wxGTK on Wayland makes the client area too small (toolkit_quirks_gtk.cpp).
+// Only wxGTK on Wayland makes the client area too small (gtk/toolkit_quirks.cpp).
 void keepClientAreaWhole(wxFrame&, const wxSize&) {}
 
 // Windows' radio buttons keep their own background unless told.
