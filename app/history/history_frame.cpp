@@ -321,8 +321,8 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
                                   : exportXlsx(*store, file, shown.from, shown.to, options);
         });
     const wxString name = wxFileName(path).GetFullName();
-    m_workEnded = [this, failure, name](bool cancelled) {
-        if (cancelled)
+    m_workEnded = [this, failure, name](bool cancelAsked) {
+        if (cancelAsked)
             WorkEnded("Export abgebrochen");
         else if (failure->empty())
             WorkEnded("Exportiert: " + name);
@@ -349,10 +349,10 @@ void HistoryFrame::OnWorkTimer(wxTimerEvent&) {
         return;
     }
     m_workTimer.Stop();
-    const bool cancelled = m_work->cancelled();
+    const bool cancelAsked = m_work->cancelAsked();
     m_work.reset();  // the thread has ended: joined at once
     const auto ended = std::move(m_workEnded);
-    ended(cancelled);
+    ended(cancelAsked);
 }
 
 void HistoryFrame::ReadingEnded(RecordingRead& reading) {

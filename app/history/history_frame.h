@@ -105,7 +105,8 @@ private:
 
     // The reading or export under way, and what it hands back.
     std::unique_ptr<BackgroundWork> m_work;
-    // What the window makes of the work's result once its thread has ended.
-    std::function<void(bool cancelled)> m_workEnded;
+    // What the window makes of the work's result once its thread has ended;
+    // told whether Abbrechen was clicked, which the work may have missed.
+    std::function<void(bool cancelAsked)> m_workEnded;
     wxTimer m_workTimer;
 };
