@@ -103,29 +103,15 @@ struct HistoryStore::Range {
     int64_t readings = 0, sum = 0, missing = 0;
     int min = INT_MAX, max = INT_MIN;
 
-    void add(const Block& block) {
-        missing += static_cast<int64_t>(block.missing);
-        if (block.readings == 0) return;
-        readings += block.readings;
-        sum += block.sum;
-        min = std::min<int>(min, block.min);
-        max = std::max<int>(max, block.max);
-    }
-    void add(const BucketBlock& block) {
-        missing += block.missing;
-        if (block.readings == 0) return;
-        readings += block.readings;
-        sum += block.sum;
-        min = std::min<int>(min, block.min);
-        max = std::max<int>(max, block.max);
-    }
-    void add(const Bucket& bucket) {
-        missing += bucket.missing;
-        if (bucket.readings == 0) return;
-        readings += bucket.readings;
-        sum += bucket.sum;
-        min = std::min<int>(min, bucket.min);
-        max = std::max<int>(max, bucket.max);
+    // A block of ticks, a block of buckets or one bucket: each counts alike.
+    template <typename Part>
+    void add(const Part& part) {
+        missing += static_cast<int64_t>(part.missing);
+        if (part.readings == 0) return;
+        readings += part.readings;
+        sum += part.sum;
+        min = std::min<int>(min, part.min);
+        max = std::max<int>(max, part.max);
     }
 };
 

@@ -56,9 +56,8 @@ public:
     unsigned long long messagesDropped() const;
     const PublishSettings& settings() const { return settings_; }
 
-    struct Core;
-
 private:
+    struct Core;
     void sendSummary();
 
     PublishSettings settings_;
