@@ -210,7 +210,7 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
     for (double value = std::ceil(low / valueStep - 1e-9) * valueStep; value <= high + 1e-9; value += valueStep) {
         const double y = std::round(RowOf(value / perRaw, area)) + 0.5;
         gc.StrokeLine(area.x, y, area.GetRight() + 1, y);
-        const wxString label = rawUnit ? decimalText(value, decimals) : decimalText(value, decimals) + " V";
+        const wxString label = rawUnit ? decimalText(value, decimals) : decimalText(value, decimals) + VOLTS_UNIT;
         double width = 0, height = 0;
         gc.GetTextExtent(label, &width, &height);
         gc.DrawText(label, area.x - gap - width, y - height / 2);
