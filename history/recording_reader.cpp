@@ -77,7 +77,7 @@ bool voltsMatch(std::string_view text, int raw) {
     double volts = 0;
     const char* last = text.data() + text.size();
     if (text.empty() || std::from_chars(text.data(), last, volts).ptr != last) return false;
-    return std::fabs(volts - static_cast<double>(levelOfRaw(raw)) * VOLTS_FULL_SCALE) < 0.0006;
+    return std::fabs(volts - voltsFromRaw(raw)) < 0.0006;
 }
 
 bool parseState(std::string_view text, ReadingState& state) {

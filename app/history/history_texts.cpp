@@ -56,7 +56,7 @@ wxString decimalText(double value, int decimals) {
 
 wxString historyValueText(double raw, bool rawUnit, int rawDecimals) {
     if (rawUnit) return fixed(raw, rawDecimals);
-    return fixed(raw / double(ADC_FULL_SCALE) * double(VOLTS_FULL_SCALE), 3) + VOLTS_UNIT;
+    return fixed(voltsFromMeanRaw(raw), 3) + VOLTS_UNIT;
 }
 
 wxString historyTimeText(system_clock::time_point time, bool withDate, bool milliseconds) {
