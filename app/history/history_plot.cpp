@@ -204,7 +204,7 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
     // Values: volts or converter units, at round steps; whole units at least.
     const double low = rawUnit ? m_low : voltsFromMeanRaw(m_low);
     const double high = rawUnit ? m_high : voltsFromMeanRaw(m_high);
-    const double perRaw = (high - low) / (m_high - m_low);  // of the value shown
+    const double perRaw = (high - low) / (m_high - m_low);  // the value shown per raw unit
     double valueStep = valueGridStep(high - low, area.height, FromDIP(VALUE_LABEL_SPACING));
     if (rawUnit) valueStep = std::max(valueStep, 1.0);
     const int decimals = std::max(rawUnit ? 0 : 1, int(-std::floor(std::log10(valueStep) + 1e-9)));
