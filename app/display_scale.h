@@ -17,6 +17,4 @@ struct DisplayScale {
         const long long half = STANDARD_DPI / 2;
         return static_cast<int>(product >= 0 ? (product + half) / STANDARD_DPI : -((-product + half) / STANDARD_DPI));
     }
-
-    bool isStandard() const { return dpi == STANDARD_DPI; }
 };

@@ -149,7 +149,7 @@ void keepButtonLabelsInside(wxButton& start, wxButton& stop, const DisplayScale&
 }  // namespace
 
 // clang-format off
-wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+wxBEGIN_EVENT_TABLE(MyFrame, MyFrameBase)
     EVT_TIMER(ID_TIMER, MyFrame::OnTimer)
     EVT_BUTTON(ID_START, MyFrame::OnStart)
     EVT_BUTTON(ID_STOP, MyFrame::OnStop)

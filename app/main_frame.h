@@ -77,7 +77,8 @@ protected:
     // line (recording.cpp).
     void InitRecording();
     void RecordTick(const Reading& reading);
-    // What every tick keeps: the recording's row and the published message.
+    // What every tick keeps: the recording's row, the history's reading and
+    // the publisher's share.
     void KeepTick(const Reading& reading);
     void EndRecording();
     void OnContextMenu(wxContextMenuEvent& event);
@@ -89,7 +90,7 @@ protected:
     void ReportRecordingFailure(const wxString& what, const std::string& path, const std::string& reason);
     bool ShowsReading() const;
 
-    // The history window of this run (history_command.cpp).
+    // The history window of this run (history/history_command.cpp).
     void InitHistory();
     void OnHistory(wxCommandEvent& event);
 

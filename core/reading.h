@@ -1,6 +1,7 @@
 // One reading: what a sampling tick got from the board, and when. The tick
-// makes it once; the value box, the chart, the recording and the logger's
-// output each take it from there.
+// makes it once; in the window the value box, the chart, the recording, the
+// history and the publisher each take it from there, in the logger the rows'
+// output, the metrics and the publisher.
 #pragma once
 
 #include <chrono>

@@ -171,13 +171,14 @@ bool readAt(int fd, long long offset, std::string& data) {
     return true;
 }
 
-// Whether an existing file begins with a recording's header line (with
-// either line end: a recording may have begun on the other platform).
+// Whether an existing file begins with a recording's header line and its
+// line end, after which the rows go on.
 bool startsWithHeader(int fd, long long size) {
-    const std::string expected = RECORDING_HEADER;
-    std::string start(static_cast<size_t>(std::min<long long>(size, expected.size() + 2)), '\0');
+    const size_t longest = std::string_view(RECORDING_HEADER).size() + 2;  // with \r\n
+    std::string start(static_cast<size_t>(std::min<long long>(size, static_cast<long long>(longest))), '\0');
     if (!readAt(fd, 0, start)) return false;
-    return start.rfind(expected + "\n", 0) == 0 || start.rfind(expected + "\r\n", 0) == 0;
+    const size_t lineEnd = start.find('\n');
+    return lineEnd != std::string::npos && isRecordingHeader(std::string_view(start).substr(0, lineEnd));
 }
 
 // The first line of a file, without its line end, read no further than a
@@ -277,8 +278,7 @@ std::string RecordingFile::open(const std::string& path, const std::function<boo
                 return refuse(std::string("a recording that lost its header line (") + RECORDING_HEADER +
                               "), as a rotation by copy and truncate leaves it: put that line at its start, "
                               "or move the file away");
-            return refuse(std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER +
-                          ")");
+            return refuse(notARecordingReason());
         }
         if (continueEarlier && !continueEarlier()) return refuse("");
         // A row glued onto a cut-short line would shift every column after it.

@@ -85,6 +85,15 @@ std::string recordingRow(const Reading& reading) {
     return recordingRow(localIsoTimestamp(reading.time), reading.state, reading.raw, levelOfRaw(reading.raw));
 }
 
+bool isRecordingHeader(std::string_view firstLine) {
+    if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
+    return firstLine == RECORDING_HEADER;
+}
+
+std::string notARecordingReason() {
+    return std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER + ")";
+}
+
 bool looksLikeRecordingRow(const std::string& line) {
     // "2026-12-16T09:30:01.123+01:00": a digit wherever the pattern has a 9.
     const std::string shape = "9999-99-99T99:99:99.999+99:99,";

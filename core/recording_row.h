@@ -5,11 +5,21 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "reading.h"
 
 // The first line of every recording; a file that starts otherwise is not one.
 constexpr const char* RECORDING_HEADER = "time,raw,volts,state";
+
+// Whether the first line of a file, up to its \n, is the header; the \r of
+// a Windows line end may end it, as a recording may have begun on the other
+// platform.
+bool isRecordingHeader(std::string_view firstLine);
+
+// Why a file whose first line is not the header is refused, as both programs
+// and the history say it.
+std::string notARecordingReason();
 
 #ifdef _WIN32
 constexpr const char* RECORDING_LINE_END = "\r\n";

@@ -2,6 +2,14 @@
 
 #include <charconv>
 
+namespace {
+
+double voltsOfLevel(float level) {
+    return static_cast<double>(level) * static_cast<double>(VOLTS_FULL_SCALE);
+}
+
+}  // namespace
+
 // std::to_chars never consults the locale.
 std::string fixedText(double value, int decimals) {
     char digits[64];
@@ -13,8 +21,21 @@ float levelOfRaw(int raw) {
     return static_cast<float>(raw) / ADC_FULL_SCALE;
 }
 
+double voltsFromRaw(int raw) {
+    return voltsOfLevel(levelOfRaw(raw));
+}
+
+double voltsFromMeanRaw(double raw) {
+    return raw / static_cast<double>(ADC_FULL_SCALE) * static_cast<double>(VOLTS_FULL_SCALE);
+}
+
+double exactVoltsFromMeanRaw(double raw) {
+    constexpr double exactVoltsFullScale = 3.6;
+    return raw / static_cast<double>(ADC_FULL_SCALE) * exactVoltsFullScale;
+}
+
 std::string voltsNumber(float level) {
-    return fixedText(static_cast<double>(level) * static_cast<double>(VOLTS_FULL_SCALE), 3);
+    return fixedText(voltsOfLevel(level), 3);
 }
 
 std::string voltText(float level) {

@@ -103,29 +103,15 @@ struct HistoryStore::Range {
     int64_t readings = 0, sum = 0, missing = 0;
     int min = INT_MAX, max = INT_MIN;
 
-    void add(const Block& block) {
-        missing += static_cast<int64_t>(block.missing);
-        if (block.readings == 0) return;
-        readings += block.readings;
-        sum += block.sum;
-        min = std::min<int>(min, block.min);
-        max = std::max<int>(max, block.max);
-    }
-    void add(const BucketBlock& block) {
-        missing += block.missing;
-        if (block.readings == 0) return;
-        readings += block.readings;
-        sum += block.sum;
-        min = std::min<int>(min, block.min);
-        max = std::max<int>(max, block.max);
-    }
-    void add(const Bucket& bucket) {
-        missing += bucket.missing;
-        if (bucket.readings == 0) return;
-        readings += bucket.readings;
-        sum += bucket.sum;
-        min = std::min<int>(min, bucket.min);
-        max = std::max<int>(max, bucket.max);
+    // A block of ticks, a block of buckets or one bucket: each counts alike.
+    template <typename Part>
+    void add(const Part& part) {
+        missing += static_cast<int64_t>(part.missing);
+        if (part.readings == 0) return;
+        readings += part.readings;
+        sum += part.sum;
+        min = std::min<int>(min, part.min);
+        max = std::max<int>(max, part.max);
     }
 };
 
@@ -441,16 +427,26 @@ void HistoryStore::columns(std::chrono::system_clock::time_point t0, std::chrono
     std::fill(out.begin(), out.end(), HistoryColumn{});
     const int64_t from = millisecondsOf(t0), to = millisecondsOf(t1);
     if (n == 0 || to <= from || !any_) return;
-    auto boundary = [&](size_t k) {
-        return from + static_cast<int64_t>(static_cast<__int128>(to - from) * static_cast<__int128>(k) /
-                                           static_cast<__int128>(n));
-    };
+    // Column k starts at from + (to - from) * k / n, rounded down. Stepped
+    // through as whole milliseconds per column and a remainder carried over,
+    // it stays exact without a product that could overflow.
+    const auto span = static_cast<uint64_t>(to - from);
+    const auto wholePerColumn = static_cast<int64_t>(span / n);
+    const uint64_t restPerColumn = span % n;
+    uint64_t restCarried = 0;
+    int64_t end = from;
     // Where each column starts in each kind of data.
     size_t minute = minutes_.firstAtOrAfter(from);
     size_t second = seconds_.firstAtOrAfter(from);
     size_t tick = firstTickAtOrAfter(from);
     for (size_t k = 0; k < n; ++k) {
-        const int64_t start = boundary(k), end = boundary(k + 1);
+        const int64_t start = end;
+        end = start + wholePerColumn;
+        restCarried += restPerColumn;
+        if (restCarried >= n) {
+            restCarried -= n;
+            ++end;
+        }
         Range range;
         // A tick without a reading stands for its whole period.
         if (tick > tickBegin_ && tickState(tick - 1) != ReadingState::ok && tickTime(tick - 1) + periodMs_ > start)

@@ -40,7 +40,6 @@ public:
     void follow(TimeStretch data);
 
     bool live() const { return live_; }
-    bool showsAll() const { return all_; }
 
 private:
     bool all_ = true;

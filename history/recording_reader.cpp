@@ -77,7 +77,7 @@ bool voltsMatch(std::string_view text, int raw) {
     double volts = 0;
     const char* last = text.data() + text.size();
     if (text.empty() || std::from_chars(text.data(), last, volts).ptr != last) return false;
-    return std::fabs(volts - static_cast<double>(levelOfRaw(raw)) * VOLTS_FULL_SCALE) < 0.0006;
+    return std::fabs(volts - voltsFromRaw(raw)) < 0.0006;
 }
 
 bool parseState(std::string_view text, ReadingState& state) {
@@ -96,7 +96,7 @@ struct FileCloser {
 RecordingReadResult notARecordingResult() {
     RecordingReadResult result;
     result.status = RecordingReadResult::Status::notARecording;
-    result.reason = std::string("not a recording of this program: its first line is not \"") + RECORDING_HEADER + "\"";
+    result.reason = notARecordingReason();
     return result;
 }
 
@@ -114,7 +114,6 @@ RecordingReadResult checkRecordingHeader(const std::string& path) {
     const std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
     if (!file) return unreadableResult(errno);
     // The header and its line end; anything longer is not the header.
-    const std::string_view header(RECORDING_HEADER);
     char start[64];
     static_assert(sizeof start > sizeof "time,raw,volts,state\r\n");
     const size_t got = std::fread(start, 1, sizeof start, file.get());
@@ -124,9 +123,7 @@ RecordingReadResult checkRecordingHeader(const std::string& path) {
     std::string_view line(start, got);
     const size_t end = line.find('\n');
     if (end == std::string_view::npos && got == sizeof start) return notARecordingResult();
-    line = line.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line != header) return notARecordingResult();
+    if (!isRecordingHeader(line.substr(0, end))) return notARecordingResult();
     return result;
 }
 
@@ -164,11 +161,11 @@ RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
     long long done = 0;
     // False when the header is wrong.
     auto takeLine = [&](std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!headerSeen) {
             headerSeen = true;
-            return line == RECORDING_HEADER;
+            return isRecordingHeader(line);
         }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Reading reading;
         if (parseRecordingRow(line, reading) && store.append(reading))
             ++result.rows;

@@ -1,8 +1,9 @@
 // Publishes the readings to an MQTT broker. The tick hands each reading over
 // and goes on; a thread of the publisher's own connects, reconnects and
 // sends, so that neither the window nor the logger ever waits on the
-// network. While the broker cannot be reached the messages wait in a bounded
-// buffer, the oldest going first, and how many went is reported.
+// network. The messages wait in a bounded buffer until the broker takes them;
+// when it fills up (the broker cannot be reached, or does not keep up) the
+// oldest go first, and how many went is reported.
 #pragma once
 
 #include <chrono>
@@ -17,13 +18,15 @@
 
 class Publisher;
 
-// "pegelblick: MQTT: ..." on standard error, as both programs report.
+// "pegelblick: " and the line on standard error, as both programs report
+// the publisher's lines.
 void reportOnStandardError(const std::string& line);
 
 class Publisher {
 public:
-    // One line for standard error, without the program's name; called on the
-    // publisher's thread, once per change of the connection.
+    // One line for standard error, "MQTT: ..." without the program's name;
+    // called on the publisher's thread once per change of the connection, and
+    // with the count of messages dropped or never published.
     using Report = std::function<void(const std::string& line)>;
 
     Publisher(const PublishSettings& settings, Report report);
@@ -53,9 +56,8 @@ public:
     unsigned long long messagesDropped() const;
     const PublishSettings& settings() const { return settings_; }
 
-    struct Core;
-
 private:
+    struct Core;
     void sendSummary();
 
     PublishSettings settings_;

@@ -7,19 +7,10 @@
 #include "recording_row.h"
 #include "value_text.h"
 
-namespace {
-
-// The volts of a raw value, computed as the window and the recording do.
-double voltsOfRaw(int raw) {
-    return static_cast<double>(levelOfRaw(raw)) * static_cast<double>(VOLTS_FULL_SCALE);
-}
-
-}  // namespace
-
 void IntervalSummary::add(const Reading& reading) {
     newest_ = reading;
     if (reading.state != ReadingState::ok) return;
-    const double volts = voltsOfRaw(reading.raw);
+    const double volts = voltsFromRaw(reading.raw);
     minimum_ = count_ == 0 ? volts : std::min(minimum_, volts);
     maximum_ = count_ == 0 ? volts : std::max(maximum_, volts);
     sum_ += volts;

@@ -23,7 +23,8 @@ public:
     // Once true, everything the job wrote is visible to the caller.
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
     void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
-    bool cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
+    // Whether cancel() was called: the job may have finished all the same.
+    bool cancelAsked() const { return m_cancel.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<double> m_progress{0};

@@ -25,6 +25,36 @@ constexpr int BORDER = 6;
 constexpr double ZOOM_STEP = 2.0;
 constexpr double PAN_STEP = 0.25;
 
+const wxString RUN_TITLE = wxString::FromUTF8("Pegelblick – Verlauf");
+const wxString LIVE = "Live";
+const wxString FIT_VALUES = "Y anpassen";
+const wxString OPEN = wxString::FromUTF8("Öffnen…");
+const wxString EXPORT = wxString::FromUTF8("Exportieren…");
+const wxString CANCEL = "Abbrechen";
+
+// Put around a file's name while the work runs.
+const wxString READING_FILE = "Lese ";
+const wxString EXPORTING_TO = "Exportiere nach ";
+const wxString WORK_RUNS = wxString::FromUTF8(" …");
+
+const wxString EXPORT_CANCELLED = "Export abgebrochen";
+const wxString EXPORTED = "Exportiert: ";
+const wxString EXPORT_FAILED = "Export fehlgeschlagen: ";
+const wxString NOT_A_RECORDING = " ist keine Aufzeichnung von Pegelblick.";
+const wxString CANNOT_BE_READ = " kann nicht gelesen werden: ";
+
+const wxString OPEN_TITLE = wxString::FromUTF8("Aufzeichnung öffnen");
+const wxString OPEN_WILDCARD = "Aufzeichnungen (*.csv)|*.csv|Alle Dateien|*";
+
+const wxString EXPORT_SHOWN_CHOICE = wxString::FromUTF8("Sichtbaren Zeitraum exportieren…");
+const wxString EXPORT_ALL_CHOICE = wxString::FromUTF8("Alles exportieren…");
+const wxString EXPORT_TITLE = "Exportieren";
+const wxString EXPORT_NAME_OF_RUN = "Pegelblick-Verlauf";
+const wxString WORKBOOK_EXTENSION = "xlsx";
+const wxString WORKBOOK_WILDCARD = "Excel-Arbeitsmappen (*.xlsx)|*.xlsx";
+const wxString NOT_EXPORTED = "Nicht exportiert: ";
+const wxString EXISTS_ALREADY = " gibt es schon";
+
 constexpr int PROGRESS_STEPS = 1000;
 // How often the progress bar is brought up to date and the end looked for.
 constexpr int WORK_POLL_MS = 50;
@@ -57,7 +87,7 @@ HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_
 HistoryFrame::~HistoryFrame() = default;
 
 wxString HistoryFrame::RunTitle() {
-    return wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf");
+    return RUN_TITLE;
 }
 
 HistoryFrame* HistoryFrame::OpenRecording(wxWindow* parent, const wxString& path) {
@@ -72,8 +102,8 @@ void HistoryFrame::BuildWindow() {
     auto* panel = new wxPanel(this);
     m_plot = new HistoryPlot(
         panel, *m_store, [this] { return Visible(); }, [this] { return m_rawUnit(); });
-    m_liveButton = new wxButton(panel, wxID_ANY, "Live");
-    m_fitBox = new wxCheckBox(panel, wxID_ANY, "Y anpassen");
+    m_liveButton = new wxButton(panel, wxID_ANY, LIVE);
+    m_fitBox = new wxCheckBox(panel, wxID_ANY, FIT_VALUES);
     m_spanText = new wxStaticText(panel, wxID_ANY, "");
     m_minimumText = new wxStaticText(panel, wxID_ANY, "");
     m_maximumText = new wxStaticText(panel, wxID_ANY, "");
@@ -81,10 +111,10 @@ void HistoryFrame::BuildWindow() {
     m_readingsText = new wxStaticText(panel, wxID_ANY, "");
     m_missingText = new wxStaticText(panel, wxID_ANY, "");
     m_pointText = new wxStaticText(panel, wxID_ANY, "");
-    m_openButton = new wxButton(panel, wxID_ANY, wxString::FromUTF8("\xC3\x96""ffnen\xE2\x80\xA6"));
-    m_exportButton = new wxButton(panel, wxID_ANY, wxString::FromUTF8("Exportieren\xE2\x80\xA6"));
+    m_openButton = new wxButton(panel, wxID_ANY, OPEN);
+    m_exportButton = new wxButton(panel, wxID_ANY, EXPORT);
     m_progress = new wxGauge(panel, wxID_ANY, PROGRESS_STEPS);
-    m_cancelButton = new wxButton(panel, wxID_ANY, "Abbrechen");
+    m_cancelButton = new wxButton(panel, wxID_ANY, CANCEL);
     m_messageText = new wxStaticText(panel, wxID_ANY, "");
 
     const int border = FromDIP(BORDER);
@@ -301,7 +331,7 @@ void HistoryFrame::StartReading(const wxString& path) {
             reading->result = readRecording(file, reading->store, progress, &cancel);
         });
     m_workEnded = [this, reading](bool) { ReadingEnded(*reading); };
-    ShowWork(wxString::FromUTF8("Lese ") + m_fileName + wxString::FromUTF8(" \xE2\x80\xA6"));
+    ShowWork(READING_FILE + m_fileName + WORK_RUNS);
 }
 
 void HistoryFrame::StartExport(const wxString& path, bool everything) {
@@ -321,15 +351,15 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
                                   : exportXlsx(*store, file, shown.from, shown.to, options);
         });
     const wxString name = wxFileName(path).GetFullName();
-    m_workEnded = [this, failure, name](bool cancelled) {
-        if (cancelled)
-            WorkEnded("Export abgebrochen");
+    m_workEnded = [this, failure, name](bool cancelAsked) {
+        if (cancelAsked)
+            WorkEnded(EXPORT_CANCELLED);
         else if (failure->empty())
-            WorkEnded("Exportiert: " + name);
+            WorkEnded(EXPORTED + name);
         else
-            WorkEnded("Export fehlgeschlagen: " + name + ": " + wxString::FromUTF8(*failure));
+            WorkEnded(EXPORT_FAILED + name + ": " + wxString::FromUTF8(*failure));
     };
-    ShowWork(wxString::FromUTF8("Exportiere nach ") + name + wxString::FromUTF8(" \xE2\x80\xA6"));
+    ShowWork(EXPORTING_TO + name + WORK_RUNS);
 }
 
 void HistoryFrame::ShowWork(const wxString& what) {
@@ -349,10 +379,10 @@ void HistoryFrame::OnWorkTimer(wxTimerEvent&) {
         return;
     }
     m_workTimer.Stop();
-    const bool cancelled = m_work->cancelled();
+    const bool cancelAsked = m_work->cancelAsked();
     m_work.reset();  // the thread has ended: joined at once
     const auto ended = std::move(m_workEnded);
-    ended(cancelled);
+    ended(cancelAsked);
 }
 
 void HistoryFrame::ReadingEnded(RecordingRead& reading) {
@@ -367,10 +397,10 @@ void HistoryFrame::ReadingEnded(RecordingRead& reading) {
                                      result.skipped);
             break;
         case RecordingReadResult::Status::notARecording:
-            message = m_fileName + " ist keine Aufzeichnung von Pegelblick.";
+            message = m_fileName + NOT_A_RECORDING;
             break;
         case RecordingReadResult::Status::unreadable:
-            message = m_fileName + " kann nicht gelesen werden: " + wxString::FromUTF8(result.reason);
+            message = m_fileName + CANNOT_BE_READ + wxString::FromUTF8(result.reason);
             break;
     }
     WorkEnded(message);
@@ -392,8 +422,7 @@ void HistoryFrame::WorkEnded(const wxString& message) {
 }
 
 void HistoryFrame::OnOpen(wxCommandEvent&) {
-    wxFileDialog dialog(this, wxString::FromUTF8("Aufzeichnung \xC3\xB6""ffnen"), "", "",
-                        "Aufzeichnungen (*.csv)|*.csv|Alle Dateien|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, OPEN_TITLE, "", "", OPEN_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
     // Beside this window: with the main window it belongs to, or on its own.
     HistoryFrame::OpenRecording(GetParent(), dialog.GetPath())->Show();
@@ -402,22 +431,21 @@ void HistoryFrame::OnOpen(wxCommandEvent&) {
 void HistoryFrame::OnExport(wxCommandEvent&) {
     enum { EXPORT_SHOWN = wxID_HIGHEST + 1, EXPORT_ALL };
     wxMenu choice;
-    choice.Append(EXPORT_SHOWN, wxString::FromUTF8("Sichtbaren Zeitraum exportieren\xE2\x80\xA6"));
-    choice.Append(EXPORT_ALL, wxString::FromUTF8("Alles exportieren\xE2\x80\xA6"));
+    choice.Append(EXPORT_SHOWN, EXPORT_SHOWN_CHOICE);
+    choice.Append(EXPORT_ALL, EXPORT_ALL_CHOICE);
     const int chosen = m_exportButton->GetPopupMenuSelectionFromUser(choice, 0, m_exportButton->GetSize().y);
     if (chosen != EXPORT_SHOWN && chosen != EXPORT_ALL) return;
-    wxString name = "Pegelblick-Verlauf.xlsx";
-    if (m_fileStore) name = wxFileName(m_fileName).GetName() + ".xlsx";
-    wxFileDialog dialog(this, "Exportieren", "", name, "Excel-Arbeitsmappen (*.xlsx)|*.xlsx",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    const wxString name =
+        (m_fileStore ? wxFileName(m_fileName).GetName() : EXPORT_NAME_OF_RUN) + "." + WORKBOOK_EXTENSION;
+    wxFileDialog dialog(this, EXPORT_TITLE, "", name, WORKBOOK_WILDCARD, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     wxFileName path(dialog.GetPath());
     // The dialog asked before replacing the name chosen, not one with the
     // extension added to it.
     if (!path.HasExt()) {
-        path.SetExt("xlsx");
+        path.SetExt(WORKBOOK_EXTENSION);
         if (path.FileExists()) {
-            WorkEnded("Nicht exportiert: " + path.GetFullName() + " gibt es schon");
+            WorkEnded(NOT_EXPORTED + path.GetFullName() + EXISTS_ALREADY);
             return;
         }
     }

@@ -1,6 +1,6 @@
 // The history window: every reading kept in a HistoryStore, as a plot over
 // a time axis with the statistics of the stretch shown. Zoom and pan by
-// keys; "Live" (or End) follows the newest reading again. It shows this
+// keys or mouse; "Live" (or End) follows the newest reading again. It shows this
 // run's readings, or a recording read on a thread of its own while a
 // progress bar runs; "Öffnen…" opens another recording in a window of its
 // own and "Exportieren…" writes readings to a workbook, on a thread too.
@@ -45,8 +45,8 @@ public:
     // What became of the last reading or export, or the last notice.
     wxString Message() const { return m_messageText->GetLabel(); }
 
-    // The store has new readings, or the unit changed: a live view follows,
-    // and the texts are brought up to date.
+    // The store has new readings: a live view follows them and its texts are
+    // brought up to date; a view held still stays as it is.
     void StoreChanged();
     // The unit changed: drawn and told again, live or not.
     void UnitChanged();
@@ -105,7 +105,8 @@ private:
 
     // The reading or export under way, and what it hands back.
     std::unique_ptr<BackgroundWork> m_work;
-    // What the window makes of the work's result once its thread has ended.
-    std::function<void(bool cancelled)> m_workEnded;
+    // What the window makes of the work's result once its thread has ended;
+    // told whether Abbrechen was clicked, which the work may have missed.
+    std::function<void(bool cancelAsked)> m_workEnded;
     wxTimer m_workTimer;
 };

@@ -202,15 +202,16 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
     const int gap = FromDIP(GAP_AROUND_LABELS);
 
     // Values: volts or converter units, at round steps; whole units at least.
-    const double perRaw = rawUnit ? 1.0 : double(VOLTS_FULL_SCALE) / double(ADC_FULL_SCALE);
-    const double low = m_low * perRaw, high = m_high * perRaw;
+    const double low = rawUnit ? m_low : voltsFromMeanRaw(m_low);
+    const double high = rawUnit ? m_high : voltsFromMeanRaw(m_high);
+    const double perRaw = (high - low) / (m_high - m_low);  // the value shown per raw unit
     double valueStep = valueGridStep(high - low, area.height, FromDIP(VALUE_LABEL_SPACING));
     if (rawUnit) valueStep = std::max(valueStep, 1.0);
     const int decimals = std::max(rawUnit ? 0 : 1, int(-std::floor(std::log10(valueStep) + 1e-9)));
     for (double value = std::ceil(low / valueStep - 1e-9) * valueStep; value <= high + 1e-9; value += valueStep) {
         const double y = std::round(RowOf(value / perRaw, area)) + 0.5;
         gc.StrokeLine(area.x, y, area.GetRight() + 1, y);
-        const wxString label = rawUnit ? decimalText(value, decimals) : decimalText(value, decimals) + " V";
+        const wxString label = rawUnit ? decimalText(value, decimals) : decimalText(value, decimals) + VOLTS_UNIT;
         double width = 0, height = 0;
         gc.GetTextExtent(label, &width, &height);
         gc.DrawText(label, area.x - gap - width, y - height / 2);

@@ -64,9 +64,9 @@ private:
     std::function<bool()> m_rawUnit;
     MouseActions m_mouse;
     std::optional<std::chrono::system_clock::time_point> m_mark;
-    std::optional<int> m_dragX;
+    std::optional<int> m_dragX;  // where the pointer was, while the left button drags the view
     bool m_fitted = false;
-    double m_low = 0, m_high = 1023;  // while the left button drags the view
+    double m_low = 0, m_high = 1023;  // ValueRange()
     std::vector<HistoryColumn> m_columns;
     wxBitmap m_buffer;  // kept between paints: no allocation per paint
 };

@@ -8,7 +8,32 @@ using namespace std::chrono;
 
 namespace {
 
-const wxString EN_DASH = wxString::FromUTF8("\xE2\x80\x93");
+const wxString EN_DASH = wxString::FromUTF8("–");  // between two times, and where there is no value
+const wxString SECONDS_UNIT = " s";
+const wxString MINUTES_FORMAT = "%lld min";
+const wxString MORE_MINUTES_FORMAT = " %lld min";
+const wxString MORE_SECONDS_FORMAT = " %lld s";
+const wxString HOURS_FORMAT = "%lld h";
+
+const wxString SPAN = "Zeitraum: ";
+const wxString POINT = "Messpunkt: ";
+const wxString NO_BOARD = "kein Board";
+const wxString READ_ERROR = "Lesefehler";
+const wxString NO_VALUE = "kein Messwert";
+const wxString MEAN_OF_SPAN = "Mittelwert ";
+const wxString UP_TO = " bis ";
+const wxString MINIMUM = "Minimum: ";
+const wxString MAXIMUM = "Maximum: ";
+const wxString AT_TIME = " um ";
+const wxString MEAN = "Mittelwert: ";
+const wxString READINGS_FORMAT = "Messwerte: %lld";
+const wxString MISSING_FORMAT = "Fehlende Takte: %lld";
+
+// "Lesen abgebrochen nach 120 Zeilen, 3 Zeilen übersprungen"
+const wxString READING_CANCELLED_AFTER = "Lesen abgebrochen nach ";
+const wxString ONE_ROW = " Zeile";
+const wxString ROWS = " Zeilen";
+const wxString SKIPPED = wxString::FromUTF8(" übersprungen");
 
 // A grid line's value a rounding error below zero is zero, not "-0.0".
 std::string fixed(double value, int decimals) {
@@ -23,13 +48,15 @@ wxDateTime localTime(system_clock::time_point time) {
 
 }  // namespace
 
+const wxString VOLTS_UNIT = " V";
+
 wxString decimalText(double value, int decimals) {
     return fixed(value, decimals);
 }
 
 wxString historyValueText(double raw, bool rawUnit, int rawDecimals) {
     if (rawUnit) return fixed(raw, rawDecimals);
-    return fixed(raw / double(ADC_FULL_SCALE) * double(VOLTS_FULL_SCALE), 3) + " V";
+    return fixed(voltsFromMeanRaw(raw), 3) + VOLTS_UNIT;
 }
 
 wxString historyTimeText(system_clock::time_point time, bool withDate, bool milliseconds) {
@@ -49,28 +76,29 @@ wxString durationText(milliseconds length) {
     const auto total = length.count();
     if (total < 60000) {
         const int decimals = total % 1000 == 0 ? 0 : 1;
-        return fixed(double(total) / 1000.0, decimals) + " s";
+        return fixed(double(total) / 1000.0, decimals) + SECONDS_UNIT;
     }
     const auto seconds = total / 1000;
     wxString text;
     if (seconds < 3600) {
-        text = wxString::Format("%lld min", static_cast<long long>(seconds / 60));
-        if (seconds % 60) text += wxString::Format(" %lld s", static_cast<long long>(seconds % 60));
+        text = wxString::Format(MINUTES_FORMAT, static_cast<long long>(seconds / 60));
+        if (seconds % 60) text += wxString::Format(MORE_SECONDS_FORMAT, static_cast<long long>(seconds % 60));
     } else {
-        text = wxString::Format("%lld h", static_cast<long long>(seconds / 3600));
-        if (seconds % 3600 / 60) text += wxString::Format(" %lld min", static_cast<long long>(seconds % 3600 / 60));
+        text = wxString::Format(HOURS_FORMAT, static_cast<long long>(seconds / 3600));
+        if (seconds % 3600 / 60)
+            text += wxString::Format(MORE_MINUTES_FORMAT, static_cast<long long>(seconds % 3600 / 60));
     }
     return text;
 }
 
 wxString spanText(const TimeStretch& stretch) {
     const bool withDate = crossesMidnight(stretch);
-    return "Zeitraum: " + historyTimeText(stretch.from, withDate, false) + " " + EN_DASH + " " +
+    return SPAN + historyTimeText(stretch.from, withDate, false) + " " + EN_DASH + " " +
            historyTimeText(stretch.to, withDate, false) + " (" + durationText(stretch.length()) + ")";
 }
 
 wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool withDate) {
-    wxString text = "Messpunkt: ";
+    wxString text = POINT;
     if (!point) return text + EN_DASH;
     if (point->span.count() == 0) {
         text += historyTimeText(point->time, withDate, true) + ", ";
@@ -78,43 +106,43 @@ wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool 
             case ReadingState::ok:
                 return text + historyValueText(point->raw, rawUnit);
             case ReadingState::noBoard:
-                return text + "kein Board";
+                return text + NO_BOARD;
             case ReadingState::readError:
-                return text + "Lesefehler";
+                return text + READ_ERROR;
         }
         return text;
     }
     text += historyTimeText(point->time, withDate, false) + " (" + durationText(point->span) + "): ";
-    if (point->state != ReadingState::ok) return text + "kein Messwert";
-    return text + "Mittelwert " + historyValueText(point->mean, rawUnit, 1) + ", " +
-           historyValueText(point->min, rawUnit) + " bis " + historyValueText(point->max, rawUnit);
+    if (point->state != ReadingState::ok) return text + NO_VALUE;
+    return text + MEAN_OF_SPAN + historyValueText(point->mean, rawUnit, 1) + ", " +
+           historyValueText(point->min, rawUnit) + UP_TO + historyValueText(point->max, rawUnit);
 }
 
 HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, const TimeStretch& stretch, bool rawUnit) {
     HistoryStatisticsTexts texts;
     const bool withDate = crossesMidnight(stretch);
     if (statistics.readings > 0) {
-        texts.minimum = "Minimum: " + historyValueText(statistics.min, rawUnit) + " um " +
+        texts.minimum = MINIMUM + historyValueText(statistics.min, rawUnit) + AT_TIME +
                         historyTimeText(statistics.minTime, withDate, true);
-        texts.maximum = "Maximum: " + historyValueText(statistics.max, rawUnit) + " um " +
+        texts.maximum = MAXIMUM + historyValueText(statistics.max, rawUnit) + AT_TIME +
                         historyTimeText(statistics.maxTime, withDate, true);
-        texts.mean = "Mittelwert: " + historyValueText(statistics.mean, rawUnit, 1);
+        texts.mean = MEAN + historyValueText(statistics.mean, rawUnit, 1);
     } else {
-        texts.minimum = "Minimum: " + EN_DASH;
-        texts.maximum = "Maximum: " + EN_DASH;
-        texts.mean = "Mittelwert: " + EN_DASH;
+        texts.minimum = MINIMUM + EN_DASH;
+        texts.maximum = MAXIMUM + EN_DASH;
+        texts.mean = MEAN + EN_DASH;
     }
-    texts.readings = wxString::Format("Messwerte: %lld", static_cast<long long>(statistics.readings));
-    texts.missing = wxString::Format("Fehlende Takte: %lld", static_cast<long long>(statistics.missing));
+    texts.readings = wxString::Format(READINGS_FORMAT, static_cast<long long>(statistics.readings));
+    texts.missing = wxString::Format(MISSING_FORMAT, static_cast<long long>(statistics.missing));
     return texts;
 }
 
 wxString readingEndText(bool cancelled, std::int64_t rows, std::int64_t skipped) {
     wxString text;
-    if (cancelled) text << "Lesen abgebrochen nach " << rows + skipped << (rows + skipped == 1 ? " Zeile" : " Zeilen");
+    if (cancelled) text << READING_CANCELLED_AFTER << rows + skipped << (rows + skipped == 1 ? ONE_ROW : ROWS);
     if (skipped > 0) {
         if (!text.empty()) text << ", ";
-        text << skipped << (skipped == 1 ? " Zeile" : " Zeilen") << wxString::FromUTF8(" \xC3\xBC") << "bersprungen";
+        text << skipped << (skipped == 1 ? ONE_ROW : ROWS) << SKIPPED;
     }
     return text;
 }

@@ -11,6 +11,9 @@
 #include "history_store.h"
 #include "history_view.h"
 
+// " V", after a value in volts.
+extern const wxString VOLTS_UNIT;
+
 // A number with a decimal point, whatever the locale.
 wxString decimalText(double value, int decimals);
 

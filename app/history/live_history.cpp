@@ -4,6 +4,16 @@
 
 #include "history_frame.h"
 
+namespace {
+
+// "Uhr zurückgestellt: 3 Takte nicht im Verlauf"
+const wxString CLOCK_SET_BACK = wxString::FromUTF8("Uhr zurückgestellt: ");
+const wxString ONE_TICK = " Takt";
+const wxString TICKS = " Takte";
+const wxString NOT_IN_HISTORY = " nicht im Verlauf";
+
+}  // namespace
+
 struct LiveHistory::Parts {
     std::shared_ptr<HistoryStore> store;
     wxWeakRef<HistoryFrame> window;  // cleared when the window is destroyed
@@ -11,8 +21,8 @@ struct LiveHistory::Parts {
 
     void tellRefused() {
         if (window && refused > 0)
-            window->ShowNotice(wxString::FromUTF8("Uhr zur\xC3\xBC""ckgestellt: ") + wxString::Format("%lld", refused) +
-                               (refused == 1 ? " Takt" : " Takte") + " nicht im Verlauf");
+            window->ShowNotice(CLOCK_SET_BACK + wxString::Format("%lld", refused) + (refused == 1 ? ONE_TICK : TICKS) +
+                               NOT_IN_HISTORY);
     }
 };
 

@@ -1,7 +1,8 @@
 // The history of this run: every tick the main window keeps goes into a
 // store from the first tick on, and the history window ("Verlauf…", Ctrl+H)
 // shows it. The store costs about 10 bytes a tick (8 MB a day) and is made
-// by the first tick, so a window that never samples holds none.
+// by the first tick or the first opening of that window, so a window that
+// never samples keeps no readings.
 #pragma once
 
 #include <wx/wx.h>

@@ -36,7 +36,8 @@ TEST(HistoryProgramTest, AFileThatIsNoRecordingEndsTheProgramWithOneLineAndNoWin
         std::vector<std::string> arguments;
         std::string line;
     };
-    const std::string notARecording = ": not a recording of this program: its first line is not \"time,raw,volts,state\"\n";
+    const std::string notARecording =
+        ": not a recording of this program (its first line is not time,raw,volts,state)\n";
     const Case cases[] = {
         {{"--view", FIXTURES + "/foreign.csv"}, "pegelblick: " + FIXTURES + "/foreign.csv" + notARecording},
         {{"--view=" + FIXTURES + "/empty.csv"}, "pegelblick: " + FIXTURES + "/empty.csv" + notARecording},

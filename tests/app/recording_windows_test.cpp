@@ -201,8 +201,8 @@ TEST_F(RecordingWindowsTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefuses
         ASSERT_TRUE(program.started());
         EXPECT_EQ(program.exitCode(), 2);
         EXPECT_EQ(program.errors(), "pegelblick: " + fixtures +
-                                        "/foreign.csv: not a recording of this program: its first line is not "
-                                        "\"time,raw,volts,state\"\r\n");
+                                        "/foreign.csv: not a recording of this program (its first line is not "
+                                        "time,raw,volts,state)\r\n");
         EXPECT_EQ(program.window(), nullptr);
     }
 }
