@@ -21,15 +21,8 @@ float levelOfRaw(int raw) {
     return static_cast<float>(raw) / ADC_FULL_SCALE;
 }
 
-double voltsFromRaw(int raw) {
-    return voltsOfLevel(levelOfRaw(raw));
-}
-
-double voltsFromMeanRaw(double raw) {
-    return raw / static_cast<double>(ADC_FULL_SCALE) * static_cast<double>(VOLTS_FULL_SCALE);
-}
-
-double exactVoltsFromMeanRaw(double raw) {
+double voltsFromRaw(double raw) {
+    // 3.6f as a double is 3.5999999; the full scale is 3.6 V exactly.
     constexpr double exactVoltsFullScale = 3.6;
     return raw / static_cast<double>(ADC_FULL_SCALE) * exactVoltsFullScale;
 }

@@ -17,16 +17,11 @@ constexpr float VOLTS_FULL_SCALE = 3.6f;
 // A raw converter value scaled to 0..1 (not clamped), in single precision.
 float levelOfRaw(int raw);
 
-// The volts of a raw value. Each form gives the numbers its users have always
-// shown, which differ in the last digits:
-// - a reading's, through its single-precision level, as the value box shows
-//   them (and the recording, the messages and the metrics with it);
-double voltsFromRaw(int raw);
-// - a mean of raw values (or any value between two), in double precision at
-//   the single-precision full scale, as the history window shows them;
-double voltsFromMeanRaw(double raw);
-// - the same at a full scale of exactly 3.6 V, as the workbook holds a mean.
-double exactVoltsFromMeanRaw(double raw);
+// The volts of a raw value, or of a mean of raw values, in double precision at
+// a full scale of exactly 3.6 V. The one conversion every part of the program
+// computes with; the texts of a level below give the same three decimals for
+// every raw value a 10-bit converter gives.
+double voltsFromRaw(double raw);
 
 // "1.802": a number with this many decimals after a point, never a comma.
 std::string fixedText(double value, int decimals);

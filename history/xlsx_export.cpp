@@ -60,7 +60,7 @@ public:
     // 1.80175948 from the float the window computes); the mean of an older
     // second or minute keeps its digits.
     static double volts(const HistoryPoint& point) {
-        if (point.span.count() > 0) return exactVoltsFromMeanRaw(point.mean);
+        if (point.span.count() > 0) return voltsFromRaw(point.mean);
         const std::string text = voltsNumber(levelOfRaw(static_cast<int>(point.mean)));
         double number = 0;
         std::from_chars(text.data(), text.data() + text.size(), number);

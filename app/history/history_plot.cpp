@@ -202,8 +202,8 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
     const int gap = FromDIP(GAP_AROUND_LABELS);
 
     // Values: volts or converter units, at round steps; whole units at least.
-    const double low = rawUnit ? m_low : voltsFromMeanRaw(m_low);
-    const double high = rawUnit ? m_high : voltsFromMeanRaw(m_high);
+    const double low = rawUnit ? m_low : voltsFromRaw(m_low);
+    const double high = rawUnit ? m_high : voltsFromRaw(m_high);
     const double perRaw = (high - low) / (m_high - m_low);  // the value shown per raw unit
     double valueStep = valueGridStep(high - low, area.height, FromDIP(VALUE_LABEL_SPACING));
     if (rawUnit) valueStep = std::max(valueStep, 1.0);

@@ -56,7 +56,7 @@ wxString decimalText(double value, int decimals) {
 
 wxString historyValueText(double raw, bool rawUnit, int rawDecimals) {
     if (rawUnit) return fixed(raw, rawDecimals);
-    return fixed(voltsFromMeanRaw(raw), 3) + VOLTS_UNIT;
+    return fixed(voltsFromRaw(raw), 3) + VOLTS_UNIT;
 }
 
 wxString historyTimeText(system_clock::time_point time, bool withDate, bool milliseconds) {
