@@ -88,7 +88,7 @@ private:
     bool started_ = false;
 };
 
-class RecordingWindowsTest : public ::testing::Test {
+class RecordingMswTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = moduleFolder(nullptr);
@@ -108,7 +108,7 @@ protected:
     std::string folder, path, boardFile;
 };
 
-TEST_F(RecordingWindowsTest, TheCommandLineRecordsWithCrLfAndASecondRunContinuesTheFile) {
+TEST_F(RecordingMswTest, TheCommandLineRecordsWithCrLfAndASecondRunContinuesTheFile) {
     for (int run = 1; run <= 2; ++run) {
         const size_t before = records();
         Program program(folder, "--record \"" + path + "\" --start");
@@ -134,7 +134,7 @@ TEST_F(RecordingWindowsTest, TheCommandLineRecordsWithCrLfAndASecondRunContinues
     for (const std::string& end : csv.lineEnds) EXPECT_EQ(end, "\r\n");
 }
 
-TEST_F(RecordingWindowsTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsItWas) {
+TEST_F(RecordingMswTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsItWas) {
     const std::string foreign = "Datum;Wert\r\n16.12.2026;1,8\r\n";
     std::ofstream(path, std::ios::binary) << foreign;
     Program program(folder, "--record=\"" + path + "\"");
@@ -148,7 +148,7 @@ TEST_F(RecordingWindowsTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsIt
 
 // The share mode that denies writing: a second program is refused the file
 // the first records into, and the first records on.
-TEST_F(RecordingWindowsTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) {
+TEST_F(RecordingMswTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) {
     Program first(folder, "--record \"" + path + "\" --start");
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(pollUntil([&] { return records() >= 3; })) << fileContents(path) << first.errors();
@@ -167,7 +167,7 @@ TEST_F(RecordingWindowsTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) 
 
 // A recording cut short by a power cut is continued after its last complete
 // line, with CR LF line ends.
-TEST_F(RecordingWindowsTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) {
+TEST_F(RecordingMswTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) {
     const std::string earlier = "time,raw,volts,state\r\n2026-12-16T09:30:01.123+01:00,512,1.802,ok\r\n";
     std::ofstream(path, std::ios::binary) << earlier << "2026-12-16T09:30:01.2";
     Program program(folder, "--record \"" + path + "\" --start");
@@ -186,7 +186,7 @@ TEST_F(RecordingWindowsTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) 
 
 // A recording's history alone, as `--view` shows it; a file that is not a
 // recording ends the program at once.
-TEST_F(RecordingWindowsTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefusesAForeignFile) {
+TEST_F(RecordingMswTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefusesAForeignFile) {
     const std::string fixtures = HISTORY_FIXTURES;
     {
         Program program(folder, "--view \"" + fixtures + "/mixed_states.csv\"");

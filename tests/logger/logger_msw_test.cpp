@@ -90,7 +90,7 @@ private:
     std::string output_;
 };
 
-class LoggerWindowsTest : public ::testing::Test {
+class LoggerMswTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = moduleFolder(nullptr);
@@ -124,7 +124,7 @@ protected:
     std::string folder, path, boardFile;
 };
 
-TEST_F(LoggerWindowsTest, RowsGoToStandardOutputWithCrLf) {
+TEST_F(LoggerMswTest, RowsGoToStandardOutputWithCrLf) {
     Logger logger(folder, "");
     ASSERT_TRUE(logger.started());
     ASSERT_TRUE(pollUntil([&] { return parseCsv(logger.output()).records.size() >= 6; }, 20000)) << logger.output();
@@ -132,7 +132,7 @@ TEST_F(LoggerWindowsTest, RowsGoToStandardOutputWithCrLf) {
     expectRows(logger.output(), "standard output");
 }
 
-TEST_F(LoggerWindowsTest, RowsGoIntoTheFileWithCrLf) {
+TEST_F(LoggerMswTest, RowsGoIntoTheFileWithCrLf) {
     Logger logger(folder, "--record \"" + path + "\"");
     ASSERT_TRUE(logger.started());
     ASSERT_TRUE(pollUntil([&] { return parseCsv(fileContents(path)).records.size() >= 6; }, 20000))
@@ -173,7 +173,7 @@ std::string httpGet(int port, const std::string& path) {
     return answer;
 }
 
-TEST_F(LoggerWindowsTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLoggersOwn) {
+TEST_F(LoggerMswTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLoggersOwn) {
     if (!PEGELBLICK_METRICS_SERVER) GTEST_SKIP() << "this build has no HTTP server library";
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono;
 
-class HistoryWindowsTest : public WindowTest {
+class HistoryMswTest : public WindowTest {
 protected:
     void TearDown() override {
         for (wxWindow* window : wxTopLevelWindows)
@@ -60,7 +60,7 @@ protected:
         milliseconds((wxDateTime::Today() + wxTimeSpan::Hours(10)).GetValue().GetValue()));
 };
 
-TEST_F(HistoryWindowsTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) {
+TEST_F(HistoryMswTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) {
     // 512 for 2 s, 1023 for 2 s, unplugged for 1 s, 0 for 2 s.
     for (int i = 0; i < 70; ++i) {
         const bool unplugged = i >= 40 && i < 50;
@@ -105,7 +105,7 @@ TEST_F(HistoryWindowsTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) 
             ASSERT_FALSE(isTrace(image, x, y)) << "trace in the gap at " << x << "," << y;
 }
 
-TEST_F(HistoryWindowsTest, ARecordingOpensInAWindowOfItsOwn) {
+TEST_F(HistoryMswTest, ARecordingOpensInAWindowOfItsOwn) {
     HistoryFrame* history =
         shown(HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(HISTORY_FIXTURES "/bad_numbers.csv")));
     ASSERT_NE(history, nullptr);
