@@ -138,7 +138,8 @@ public:
     // Ends it as the task manager does (exit code 1); false if it had ended
     // before or does not end.
     bool kill() {
-        if (!started_ || !TerminateProcess(process_.hProcess, 1)) return false;
+        if (!started_ || waitWithin(std::chrono::milliseconds(0)) || !TerminateProcess(process_.hProcess, 1))
+            return false;
         return waitWithin(std::chrono::seconds(10)).has_value();
     }
 
