@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -99,8 +100,10 @@ public:
             CloseHandle(outRead), CloseHandle(errRead);
             return;
         }
-        outReader_ = std::thread([this, outRead] { drain(outRead, output_); });
-        errReader_ = std::thread([this, errRead] { drain(errRead, errors_); });
+        // The readers share what they read with this object and never keep
+        // it waiting: a process the child started may hold its pipes open.
+        std::thread([streams = streams_, outRead] { streams->drain(outRead, streams->output); }).detach();
+        std::thread([streams = streams_, errRead] { streams->drain(errRead, streams->errors); }).detach();
     }
     ~ChildProgram() {
         if (started_) {
@@ -108,8 +111,6 @@ public:
             CloseHandle(process_.hThread);
             CloseHandle(process_.hProcess);
         }
-        if (outReader_.joinable()) outReader_.join();
-        if (errReader_.joinable()) errReader_.join();
     }
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
@@ -130,7 +131,7 @@ public:
         exitCode_ = static_cast<int>(code);
         // Whatever the child wrote last is read before anyone looks.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (drained_ < 2 && std::chrono::steady_clock::now() < deadline)
+        while (streams_->drained < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return exitCode_;
     }
@@ -145,31 +146,34 @@ public:
 
     // What the child wrote to standard output and standard error so far.
     std::string output() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return output_;
+        std::lock_guard<std::mutex> lock(streams_->mutex);
+        return streams_->output;
     }
     std::string errors() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return errors_;
+        std::lock_guard<std::mutex> lock(streams_->mutex);
+        return streams_->errors;
     }
 
 private:
-    void drain(HANDLE pipe, std::string& into) {
-        char buffer[4096];
-        DWORD n = 0;
-        while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            into.append(buffer, n);
+    struct Streams {
+        void drain(HANDLE pipe, std::string& into) {
+            char buffer[4096];
+            DWORD n = 0;
+            while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+                std::lock_guard<std::mutex> lock(mutex);
+                into.append(buffer, n);
+            }
+            CloseHandle(pipe);
+            ++drained;
         }
-        CloseHandle(pipe);
-        ++drained_;
-    }
+
+        std::mutex mutex;
+        std::string output, errors;
+        std::atomic<int> drained{0};
+    };
 
     PROCESS_INFORMATION process_{};
     bool started_ = false;
     std::optional<int> exitCode_;
-    std::thread outReader_, errReader_;
-    std::atomic<int> drained_{0};
-    mutable std::mutex mutex_;
-    std::string output_, errors_;
+    std::shared_ptr<Streams> streams_ = std::make_shared<Streams>();
 };
