@@ -274,10 +274,9 @@ TEST_F(AccessibilityTest, OtherKeysLeaveTheWindowOpen) {
 TEST_F(AccessibilityTest, TheHistoryWindowsStatisticsAndLiveAreReadable) {
     clickStart();
     key("ctrl+h");
-    const std::string title = "Pegelblick \xE2\x80\x93 Verlauf";
     Accessible history;
     ASSERT_TRUE(pumpUntil([&] {
-        return bool(history = applicationOf(program->pid()).findRole(ATSPI_ROLE_FRAME, title));
+        return bool(history = applicationOf(program->pid()).findRole(ATSPI_ROLE_FRAME, HISTORY_TITLE));
     })) << "no history window on the accessibility bus";
     const auto label = [&](const std::string& start) {
         return history.find(

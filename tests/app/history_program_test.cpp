@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_window.h"
 #include "poll_until.h"
 #include "window_program.h"
 #include "x_screen.h"
@@ -19,7 +20,7 @@ TEST(HistoryProgramTest, TheViewSwitchShowsOnlyTheRecordingsHistoryAndEndsWithIt
          {std::vector<std::string>{"--view", FIXTURES + "/mixed_states.csv"},
           std::vector<std::string>{"--view=" + FIXTURES + "/crlf.csv"}}) {
         const std::string name = arguments.back().substr(arguments.back().rfind('/') + 1);
-        const std::string title = "Pegelblick \xE2\x80\x93 Verlauf: " + name;
+        const std::string title = historyTitleOf(name);
         Program program(arguments);
         ASSERT_TRUE(pollUntil([&] { return program.title() == title; }, 20000))
             << program.described();

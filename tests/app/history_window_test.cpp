@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context_menu.h"
+#include "expected_window.h"
 #include "spawned_child.h"
 #include "temporary_folder.h"
 #include "history_frame.h"
@@ -21,7 +22,6 @@ namespace {
 
 using namespace std::chrono;
 
-const wxString HISTORY_TITLE = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf");
 const wxString MENU_HISTORY = wxString::FromUTF8("Verlauf\xE2\x80\xA6");
 const wxString EN_DASH = wxString::FromUTF8("\xE2\x80\x93");
 
@@ -116,7 +116,7 @@ TEST_F(HistoryWindowTest, TheContextMenuAndCtrlHOpenOneWindowAndRaiseIt) {
     EXPECT_EQ(shown.items.back(), std::make_pair(MENU_HISTORY, true)) << "after the other items";
     ASSERT_TRUE(waitUntil([&] { return historyWindows().size() == 1; }, 5000)) << "no window from the menu";
     HistoryFrame* history = historyWindows().front();
-    EXPECT_EQ(history->GetTitle(), HISTORY_TITLE);
+    EXPECT_EQ(history->GetTitle().utf8_string(), HISTORY_TITLE);
     EXPECT_TRUE(history->HasFlag(wxRESIZE_BORDER));
 
     EXPECT_EQ(openByCtrlH(), history) << "Ctrl+H raises the open window";
@@ -127,7 +127,7 @@ TEST_F(HistoryWindowTest, TheContextMenuAndCtrlHOpenOneWindowAndRaiseIt) {
     ASSERT_TRUE(waitUntil([&] { return historyWindows().empty(); }, 5000));
     HistoryFrame* again = openByCtrlH();
     ASSERT_NE(again, nullptr) << "Ctrl+H opens a new one once it was closed";
-    EXPECT_EQ(again->GetTitle(), HISTORY_TITLE);
+    EXPECT_EQ(again->GetTitle().utf8_string(), HISTORY_TITLE);
 }
 
 // The readings before the window opened are in it; so are those the board

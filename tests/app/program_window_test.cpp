@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_program_msw.h"
 #include "expected_window.h"
 #include "module_folder.h"
 #include "poll_until.h"
@@ -250,24 +251,19 @@ protected:
         plug("1 512");
         SetEnvironmentVariableA("SIM_BOARD_FILE", boardFile_.c_str());
 
-        std::string command = "\"" + folder + "\\pegelblick.exe\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                                   &startup, &process_))
-            << "cannot start " << command;
-        window_ = std::make_unique<ProgramWindow>(process_.dwProcessId);
-        ASSERT_TRUE(pollUntil([&] { return window_->find(); })) << "the window never showed";
+        program_ = std::make_unique<ChildProgram>(ChildLaunch{{folder + "\\pegelblick.exe"}, folder});
+        ASSERT_TRUE(program_->started()) << "cannot start " << folder << "\\pegelblick.exe";
+        window_ = std::make_unique<ProgramWindow>(program_->processId());
+        ASSERT_TRUE(pollUntil([&] { return window_->find(); })) << "the window never showed" << program_->errors();
     }
 
     void TearDown() override {
-        if (!process_.hProcess) return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        if (program_ && program_->running()) {
             PostMessageA(window_->frame(), WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(process_.hProcess, 20000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+            // Terminated when it does not end by then.
+            program_->waitWithin(std::chrono::seconds(20));
         }
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
+        program_.reset();
         std::remove(boardFile_.c_str());
     }
 
@@ -293,7 +289,7 @@ protected:
     }
 
     std::string boardFile_;
-    PROCESS_INFORMATION process_{};
+    std::unique_ptr<ChildProgram> program_;
     std::unique_ptr<ProgramWindow> window_;
 };
 

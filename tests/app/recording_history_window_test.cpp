@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected_window.h"
 #include "history_frame.h"
 #include "history_plot.h"
 #include "history_window_parts.h"
@@ -129,7 +130,7 @@ class EachRecording : public RecordingHistoryTest, public ::testing::WithParamIn
 TEST_P(EachRecording, ShowsItsStatisticsSkippedRowsAndGaps) {
     const RecordingCase& recording = GetParam();
     open(std::string(HISTORY_FIXTURES) + "/" + recording.file);
-    EXPECT_EQ(window_->GetTitle().utf8_string(), std::string("Pegelblick \xE2\x80\x93 Verlauf: ") + recording.file);
+    EXPECT_EQ(window_->GetTitle().utf8_string(), historyTitleOf(recording.file));
     EXPECT_EQ(labelStarting(window_, "Minimum"), recording.minimum);
     EXPECT_EQ(labelStarting(window_, "Maximum"), recording.maximum);
     EXPECT_EQ(labelStarting(window_, "Mittelwert"), recording.mean);

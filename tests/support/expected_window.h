@@ -6,6 +6,13 @@
 
 #include <string>
 
+// The history window's title: of the running measurement, and of a recording
+// by its file name (UTF-8, with an en dash).
+inline const std::string HISTORY_TITLE = "Pegelblick \xE2\x80\x93 Verlauf";
+inline std::string historyTitleOf(const std::string& fileName) {
+    return HISTORY_TITLE + ": " + fileName;
+}
+
 // The status bar's two texts and the value box's message with no board.
 inline const std::string FOUND = "Olimexino-Board gefunden !";
 inline const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";

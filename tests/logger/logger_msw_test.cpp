@@ -11,12 +11,13 @@
 #include <windows.h>
 // clang-format on
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "child_program_msw.h"
 #include "csv_reader.h"
 #include "module_folder.h"
 #include "poll_until.h"
@@ -25,72 +26,32 @@ namespace {
 
 const CsvRecord HEADER{"time", "raw", "volts", "state"};
 
-// The logger with the given arguments; its standard output is read by a thread.
+// The logger with the given arguments, started from its folder.
 class Logger {
 public:
-    Logger(const std::string& folder, const std::string& arguments) {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE readEnd = nullptr, writeEnd = nullptr;
-        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return;
-        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = writeEnd;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::string command = "\"" + folder + "\\pegelblick-logger.exe\" " + arguments;
-        started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                                  &process_) != FALSE;
-        CloseHandle(writeEnd);
-        reader_ = std::thread([this, readEnd] {
-            char buffer[4096];
-            DWORD n = 0;
-            while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                output_.append(buffer, n);
-            }
-            CloseHandle(readEnd);
-        });
-    }
-    ~Logger() {
-        if (started_) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
-            WaitForSingleObject(process_.hProcess, 10000);
-            CloseHandle(process_.hThread);
-            CloseHandle(process_.hProcess);
-        }
-        if (reader_.joinable()) reader_.join();
-    }
+    Logger(const std::string& folder, std::vector<std::string> arguments)
+        : child_({withLogger(folder, std::move(arguments)), folder}) {}
 
-    bool started() const { return started_; }
-    std::string output() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return output_;
-    }
+    bool started() const { return child_.started(); }
+    std::string output() const { return child_.output(); }
+    std::string errors() const { return child_.errors(); }
     // Ends it as the task manager does: whatever it wrote must be whole lines.
     // (wine's GenerateConsoleCtrlEvent fails here with an invalid handle, so
     // Ctrl+Break cannot be sent from a test.)
-    bool kill() {
-        return TerminateProcess(process_.hProcess, 1) && WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
-    }
-    // Its exit code once it has ended within `milliseconds`, else -1.
-    long exitCodeWithin(DWORD milliseconds) {
-        DWORD code = 0;
-        if (WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0 ||
-            !GetExitCodeProcess(process_.hProcess, &code))
-            return -1;
-        return static_cast<long>(code);
-    }
+    bool kill() { return child_.kill(); }
+    // Its exit code once it has ended within `patience`, else -1.
+    int exitCodeWithin(std::chrono::milliseconds patience) { return child_.waitWithin(patience).value_or(-1); }
 
 private:
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string output_;
+    static std::vector<std::string> withLogger(const std::string& folder, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), folder + "\\pegelblick-logger.exe");
+        return arguments;
+    }
+
+    ChildProgram child_;
 };
 
-class LoggerWindowsTest : public ::testing::Test {
+class LoggerMswTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = moduleFolder(nullptr);
@@ -124,19 +85,20 @@ protected:
     std::string folder, path, boardFile;
 };
 
-TEST_F(LoggerWindowsTest, RowsGoToStandardOutputWithCrLf) {
-    Logger logger(folder, "");
+TEST_F(LoggerMswTest, RowsGoToStandardOutputWithCrLf) {
+    Logger logger(folder, {});
     ASSERT_TRUE(logger.started());
-    ASSERT_TRUE(pollUntil([&] { return parseCsv(logger.output()).records.size() >= 6; }, 20000)) << logger.output();
+    ASSERT_TRUE(pollUntil([&] { return parseCsv(logger.output()).records.size() >= 6; }, 20000))
+        << logger.output() << logger.errors();
     ASSERT_TRUE(logger.kill());
     expectRows(logger.output(), "standard output");
 }
 
-TEST_F(LoggerWindowsTest, RowsGoIntoTheFileWithCrLf) {
-    Logger logger(folder, "--record \"" + path + "\"");
+TEST_F(LoggerMswTest, RowsGoIntoTheFileWithCrLf) {
+    Logger logger(folder, {"--record", path});
     ASSERT_TRUE(logger.started());
     ASSERT_TRUE(pollUntil([&] { return parseCsv(fileContents(path)).records.size() >= 6; }, 20000))
-        << fileContents(path);
+        << fileContents(path) << logger.errors();
     ASSERT_TRUE(logger.kill());
     EXPECT_EQ(logger.output(), "") << "the rows go into the file only";
     expectRows(fileContents(path), "the file");
@@ -173,13 +135,13 @@ std::string httpGet(int port, const std::string& path) {
     return answer;
 }
 
-TEST_F(LoggerWindowsTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLoggersOwn) {
+TEST_F(LoggerMswTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLoggersOwn) {
     if (!PEGELBLICK_METRICS_SERVER) GTEST_SKIP() << "this build has no HTTP server library";
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
     const int port = freePort();
     const std::string address = "--metrics=127.0.0.1:" + std::to_string(port);
-    Logger logger(folder, address);
+    Logger logger(folder, {address});
     ASSERT_TRUE(logger.started());
     std::string page;
     ASSERT_TRUE(pollUntil(
@@ -188,7 +150,7 @@ TEST_F(LoggerWindowsTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLog
             return page.find("\npegelblick_input_raw 512\n") != std::string::npos;
         },
         20000))
-        << page;
+        << page << logger.errors();
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
     EXPECT_NE(page.find("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos) << page;
     EXPECT_NE(page.find("\npegelblick_up 1\n"), std::string::npos) << page;
@@ -196,9 +158,9 @@ TEST_F(LoggerWindowsTest, MetricsAreServedOverWindowsSocketsAndTheirPortIsTheLog
 
     // Windows would let a second program bind the port, unless the first holds it alone
     // (under wine Linux refuses it anyway).
-    Logger second(folder, address);
+    Logger second(folder, {address});
     ASSERT_TRUE(second.started());
-    EXPECT_EQ(second.exitCodeWithin(20000), 2);
+    EXPECT_EQ(second.exitCodeWithin(std::chrono::seconds(20)), 2);
     EXPECT_NE(httpGet(port, "/metrics").find("\npegelblick_up 1\n"), std::string::npos) << "the first one goes on";
     ASSERT_TRUE(logger.kill());
     WSACleanup();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_window.h"
 #include "history_frame.h"
 #include "history_plot.h"
 #include "history_window_parts.h"
@@ -19,7 +20,7 @@ namespace {
 
 using namespace std::chrono;
 
-class HistoryWindowsTest : public WindowTest {
+class HistoryMswTest : public WindowTest {
 protected:
     void TearDown() override {
         for (wxWindow* window : wxTopLevelWindows)
@@ -60,7 +61,7 @@ protected:
         milliseconds((wxDateTime::Today() + wxTimeSpan::Hours(10)).GetValue().GetValue()));
 };
 
-TEST_F(HistoryWindowsTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) {
+TEST_F(HistoryMswTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) {
     // 512 for 2 s, 1023 for 2 s, unplugged for 1 s, 0 for 2 s.
     for (int i = 0; i < 70; ++i) {
         const bool unplugged = i >= 40 && i < 50;
@@ -70,7 +71,7 @@ TEST_F(HistoryWindowsTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) 
     }
     HistoryFrame* history = openFromTheMenu();
     ASSERT_NE(history, nullptr);
-    EXPECT_EQ(history->GetTitle(), wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf"));
+    EXPECT_EQ(history->GetTitle().utf8_string(), HISTORY_TITLE);
     EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 0.000 V um 10:00:05.000");
     EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 3.600 V um 10:00:02.000");
     EXPECT_EQ(labelStarting(history, "Mittelwert"), "Mittelwert: 1.801 V");
@@ -105,11 +106,11 @@ TEST_F(HistoryWindowsTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) 
             ASSERT_FALSE(isTrace(image, x, y)) << "trace in the gap at " << x << "," << y;
 }
 
-TEST_F(HistoryWindowsTest, ARecordingOpensInAWindowOfItsOwn) {
+TEST_F(HistoryMswTest, ARecordingOpensInAWindowOfItsOwn) {
     HistoryFrame* history =
         shown(HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(HISTORY_FIXTURES "/bad_numbers.csv")));
     ASSERT_NE(history, nullptr);
-    EXPECT_EQ(history->GetTitle(), wxString::FromUTF8("Pegelblick \xE2\x80\x93 Verlauf: bad_numbers.csv"));
+    EXPECT_EQ(history->GetTitle().utf8_string(), historyTitleOf("bad_numbers.csv"));
     EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 1.802 V um 10:30:00.000");
     EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 3.600 V um 10:30:00.900");
     EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 3");

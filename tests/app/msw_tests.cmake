@@ -24,13 +24,13 @@ foreach(group MainFrameTest SamplingTest ChartTest KeyboardTest DisplayScaleChan
 endforeach()
 # The history window at 100 % and at 200 %, with the recordings' fixtures in
 # Berlin's time, which wine takes as the system's time zone.
-target_sources(window_tests PRIVATE history_windows_test.cpp ${PROJECT_SOURCE_DIR}/tests/history/system_time_zone_msw.cpp)
+target_sources(window_tests PRIVATE history_msw_test.cpp ${PROJECT_SOURCE_DIR}/tests/history/system_time_zone_msw.cpp)
 target_compile_definitions(window_tests PRIVATE HISTORY_FIXTURES="Z:${PROJECT_SOURCE_DIR}/tests/history/fixtures")
 foreach(dpi 96 192)
-  add_test(NAME window_tests.HistoryWindowsTest.At${dpi}Dpi
+  add_test(NAME window_tests.HistoryMswTest.At${dpi}Dpi
     COMMAND ${WINE_DISPLAY} ${WINE_WINDOW_PREFIX} run-at-dpi ${dpi} $<TARGET_FILE:window_tests>
-            --gtest_filter=HistoryWindowsTest.*)
-  set_tests_properties(window_tests.HistoryWindowsTest.At${dpi}Dpi PROPERTIES FIXTURES_REQUIRED wine_display
+            --gtest_filter=HistoryMswTest.*)
+  set_tests_properties(window_tests.HistoryMswTest.At${dpi}Dpi PROPERTIES FIXTURES_REQUIRED wine_display
     RESOURCE_LOCK wine_display TIMEOUT 300 LABELS wine ENVIRONMENT "TZ=Europe/Berlin")
 endforeach()
 # The keyboard once more on a display scaled to 150 %.
@@ -48,11 +48,11 @@ set_target_properties(program_window_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $
 pegelblick_add_wine_window_test(program_window_tests $<TARGET_FILE:program_window_tests>)
 
 # Recording with the unchanged program, from the same folder.
-add_executable(recording_windows_tests recording_windows_test.cpp)
-target_link_libraries(recording_windows_tests PRIVATE pegelblick_test_support)
-target_compile_definitions(recording_windows_tests PRIVATE HISTORY_FIXTURES="Z:${PROJECT_SOURCE_DIR}/tests/history/fixtures")
-set_target_properties(recording_windows_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROGRAM_UNDER_TEST_DIR})
-pegelblick_add_wine_window_test(recording_windows_tests $<TARGET_FILE:recording_windows_tests>)
+add_executable(recording_msw_tests recording_msw_test.cpp)
+target_link_libraries(recording_msw_tests PRIVATE pegelblick_test_support)
+target_compile_definitions(recording_msw_tests PRIVATE HISTORY_FIXTURES="Z:${PROJECT_SOURCE_DIR}/tests/history/fixtures")
+set_target_properties(recording_msw_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROGRAM_UNDER_TEST_DIR})
+pegelblick_add_wine_window_test(recording_msw_tests $<TARGET_FILE:recording_msw_tests>)
 
 # Copied on every build, so that neither test runs against an old copy.
 add_custom_target(window_test_files ALL
@@ -60,7 +60,7 @@ add_custom_target(window_test_files ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:pegelblick> $<TARGET_FILE:usbsim>
           ${PROGRAM_UNDER_TEST_DIR}
   VERBATIM)
-add_dependencies(window_test_files usbsim pegelblick window_tests program_window_tests recording_windows_tests)
+add_dependencies(window_test_files usbsim pegelblick window_tests program_window_tests recording_msw_tests)
 
 # The program needs nothing but Windows' own DLLs.
 add_test(NAME program_imports

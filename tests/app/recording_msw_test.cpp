@@ -11,46 +11,32 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "child_program_msw.h"
 #include "csv_reader.h"
+#include "expected_window.h"
 #include "module_folder.h"
 #include "poll_until.h"
 
 namespace {
 
-const std::wstring RECORDING_TITLE = L"Pegelblick \u2013 Aufzeichnung: messung.csv";
+const std::string RECORDING_TITLE = "Pegelblick \xE2\x80\x93 Aufzeichnung: messung.csv";
 
-// The program with the given arguments; its standard error goes to a file.
+// The program with the given arguments, its window found by its process.
 class Program {
 public:
-    Program(const std::string& folder, const std::string& arguments) : errors_(folder + "\\stderr.txt") {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE errors = CreateFileA(errors_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdError = errors;
-        std::string command = "\"" + folder + "\\pegelblick.exe\" " + arguments;
-        started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                                  &process_) != FALSE;
-        CloseHandle(errors);
-    }
-    ~Program() {
-        if (!started_) return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
+    Program(const std::string& folder, std::vector<std::string> arguments)
+        : child_({withProgram(folder, std::move(arguments)), folder}) {}
 
-    bool started() const { return started_; }
+    bool started() const { return child_.started(); }
 
     // Its visible top-level window, null while it has none.
     HWND window() const {
         struct Search {
             DWORD id;
             HWND found;
-        } search{process_.dwProcessId, nullptr};
+        } search{child_.processId(), nullptr};
         EnumWindows(
             [](HWND window, LPARAM data) -> BOOL {
                 auto* s = reinterpret_cast<Search*>(data);
@@ -63,10 +49,11 @@ public:
             reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
-    std::wstring title() const {
+    // Its window's title in UTF-8.
+    std::string title() const {
         wchar_t text[256] = {};
         if (HWND frame = window()) SendMessageW(frame, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
-        return text;
+        return utf8Of(text);
     }
 
     // Closes the window as its close box does; the exit code, or -1.
@@ -74,21 +61,19 @@ public:
         PostMessageA(window(), WM_CLOSE, 0, 0);
         return exitCode();
     }
-    int exitCode() {
-        if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_.hProcess, &code);
-        return static_cast<int>(code);
-    }
-    std::string errors() const { return fileContents(errors_); }
+    int exitCode() { return child_.waitWithin(std::chrono::seconds(30)).value_or(-1); }
+    std::string errors() const { return child_.errors(); }
 
 private:
-    std::string errors_;
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
+    static std::vector<std::string> withProgram(const std::string& folder, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), folder + "\\pegelblick.exe");
+        return arguments;
+    }
+
+    ChildProgram child_;
 };
 
-class RecordingWindowsTest : public ::testing::Test {
+class RecordingMswTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = moduleFolder(nullptr);
@@ -108,13 +93,13 @@ protected:
     std::string folder, path, boardFile;
 };
 
-TEST_F(RecordingWindowsTest, TheCommandLineRecordsWithCrLfAndASecondRunContinuesTheFile) {
+TEST_F(RecordingMswTest, TheCommandLineRecordsWithCrLfAndASecondRunContinuesTheFile) {
     for (int run = 1; run <= 2; ++run) {
         const size_t before = records();
-        Program program(folder, "--record \"" + path + "\" --start");
+        Program program(folder, {"--record", path, "--start"});
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(pollUntil([&] { return records() >= before + 5; })) << fileContents(path) << program.errors();
-        EXPECT_TRUE(program.title() == RECORDING_TITLE) << "run " << run;
+        EXPECT_EQ(program.title(), RECORDING_TITLE) << "run " << run;
         EXPECT_EQ(program.close(), 0) << "run " << run;
         EXPECT_EQ(program.errors(), "") << "run " << run;
     }
@@ -134,10 +119,10 @@ TEST_F(RecordingWindowsTest, TheCommandLineRecordsWithCrLfAndASecondRunContinues
     for (const std::string& end : csv.lineEnds) EXPECT_EQ(end, "\r\n");
 }
 
-TEST_F(RecordingWindowsTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsItWas) {
+TEST_F(RecordingMswTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsItWas) {
     const std::string foreign = "Datum;Wert\r\n16.12.2026;1,8\r\n";
     std::ofstream(path, std::ios::binary) << foreign;
-    Program program(folder, "--record=\"" + path + "\"");
+    Program program(folder, {"--record=" + path});
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_EQ(fileContents(path), foreign);
@@ -148,11 +133,11 @@ TEST_F(RecordingWindowsTest, AForeignFileEndsTheProgramWithStatusTwoAndStaysAsIt
 
 // The share mode that denies writing: a second program is refused the file
 // the first records into, and the first records on.
-TEST_F(RecordingWindowsTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) {
-    Program first(folder, "--record \"" + path + "\" --start");
+TEST_F(RecordingMswTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) {
+    Program first(folder, {"--record", path, "--start"});
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(pollUntil([&] { return records() >= 3; })) << fileContents(path) << first.errors();
-    Program second(folder, "--record \"" + path + "\" --start");
+    Program second(folder, {"--record", path, "--start"});
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.exitCode(), 2);
     const std::string errors = second.errors();
@@ -167,10 +152,10 @@ TEST_F(RecordingWindowsTest, ASecondProgramIsRefusedTheFileTheFirstRecordsInto) 
 
 // A recording cut short by a power cut is continued after its last complete
 // line, with CR LF line ends.
-TEST_F(RecordingWindowsTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) {
+TEST_F(RecordingMswTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) {
     const std::string earlier = "time,raw,volts,state\r\n2026-12-16T09:30:01.123+01:00,512,1.802,ok\r\n";
     std::ofstream(path, std::ios::binary) << earlier << "2026-12-16T09:30:01.2";
-    Program program(folder, "--record \"" + path + "\" --start");
+    Program program(folder, {"--record", path, "--start"});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(pollUntil([&] { return records() >= 4; })) << fileContents(path) << program.errors();
     EXPECT_EQ(program.close(), 0);
@@ -186,18 +171,18 @@ TEST_F(RecordingWindowsTest, AnIncompleteLastLineIsCutOffBeforeTheRunContinues) 
 
 // A recording's history alone, as `--view` shows it; a file that is not a
 // recording ends the program at once.
-TEST_F(RecordingWindowsTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefusesAForeignFile) {
+TEST_F(RecordingMswTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefusesAForeignFile) {
     const std::string fixtures = HISTORY_FIXTURES;
     {
-        Program program(folder, "--view \"" + fixtures + "/mixed_states.csv\"");
+        Program program(folder, {"--view", fixtures + "/mixed_states.csv"});
         ASSERT_TRUE(program.started());
-        EXPECT_TRUE(pollUntil([&] { return program.title() == L"Pegelblick \u2013 Verlauf: mixed_states.csv"; }))
+        EXPECT_TRUE(pollUntil([&] { return program.title() == historyTitleOf("mixed_states.csv"); }))
             << program.errors();
         EXPECT_EQ(program.close(), 0);
         EXPECT_EQ(program.errors(), "");
     }
     {
-        Program program(folder, "--view=\"" + fixtures + "/foreign.csv\"");
+        Program program(folder, {"--view=" + fixtures + "/foreign.csv"});
         ASSERT_TRUE(program.started());
         EXPECT_EQ(program.exitCode(), 2);
         EXPECT_EQ(program.errors(), "pegelblick: " + fixtures +
