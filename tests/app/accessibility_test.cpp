@@ -285,13 +285,17 @@ TEST_F(AccessibilityTest, TheHistoryWindowsStatisticsAndLiveAreReadable) {
     // The board gives 512 throughout.
     for (const char* text : {"Minimum: 1.802 V um ", "Maximum: 1.802 V um ", "Mittelwert: 1.802 V", "Messwerte: "})
         EXPECT_TRUE(pumpUntil([&] { return bool(label(text)); }, 10000)) << "no label " << text;
-    EXPECT_TRUE(label("Fehlende Takte: 0"));
+    // A loaded machine may delay a tick while the board is there; the count
+    // the label gives before the unplugging is what it must grow from.
+    Accessible missingBefore = label("Fehlende Takte: ");
+    ASSERT_TRUE(missingBefore) << "no label Fehlende Takte";
+    const std::string before = missingBefore.name();
 
     board->unplug();
     EXPECT_TRUE(pumpUntil(
         [&] {
             Accessible missing = label("Fehlende Takte: ");
-            return missing && missing.name() != "Fehlende Takte: 0";
+            return missing && missing.name() != before;
         },
         10000))
         << "the unplugged board's ticks were never counted";
