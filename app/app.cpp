@@ -30,6 +30,7 @@ public:
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     int OnRun() override;
     int OnExit() override;
+    int FilterEvent(wxEvent& event) override;
 
 private:
     RecordingFile m_recording;
@@ -170,6 +171,16 @@ bool MyApp::OnInit() {
 int MyApp::OnRun() {
     if (m_unusableSwitch) return EXIT_UNUSABLE_SWITCH;
     return wxApp::OnRun();
+}
+
+int MyApp::FilterEvent(wxEvent& event) {
+    // The toolkit's texts are needed once the user does something: every
+    // dialog of its own follows a key, a click or a command.
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR_HOOK || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN ||
+        type == wxEVT_MIDDLE_DOWN || type == wxEVT_CONTEXT_MENU || type == wxEVT_BUTTON || type == wxEVT_MENU)
+        loadToolkitTranslations();
+    return wxApp::FilterEvent(event);
 }
 
 int MyApp::OnExit() {
