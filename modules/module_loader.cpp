@@ -42,8 +42,8 @@ void* load(const std::string& module, std::string& failure) {
     const auto* version = static_cast<const char*>(dlsym(handle, MODULE_VERSION_SYMBOL));
     if (!version || std::strcmp(version, PEGELBLICK_VERSION) != 0) {
         // An upgrade under a running program: the module's types may differ.
-        failure = path + " belongs to another version of Pegelblick than " + PEGELBLICK_VERSION +
-                  ": start the program again";
+        failure =
+            path + " belongs to another version of Pegelblick than " + PEGELBLICK_VERSION + ": start the program again";
         dlclose(handle);
         return nullptr;
     }

@@ -1,7 +1,7 @@
 // The window program's publisherMaker() on Linux: the publisher comes from
 // its module, loaded the first time it is asked for.
-#include "publisher_module.h"
 #include "module_loader.h"
+#include "publisher_module.h"
 #include "reading_publisher.h"
 
 MakePublisher publisherMaker(std::string& failure) {

@@ -1,9 +1,9 @@
 // The window program's exportXlsx() on Linux: the export comes from its
 // module, loaded the first time the user exports. A module that cannot be
 // loaded is the export's failure, told where every failure of it is told.
-#include "xlsx_export_module.h"
 #include "module_loader.h"
 #include "xlsx_export.h"
+#include "xlsx_export_module.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "xlsx_export.h"
 
 constexpr const char* XLSX_EXPORT_MODULE = "xlsx-export.so";
-extern "C" PEGELBLICK_MODULE_ENTRY std::string pegelblick_export_xlsx(const HistoryStore& store, const std::string& path,
+extern "C" PEGELBLICK_MODULE_ENTRY std::string pegelblick_export_xlsx(const HistoryStore& store,
+                                                                      const std::string& path,
                                                                       const std::chrono::system_clock::time_point* from,
                                                                       const std::chrono::system_clock::time_point* to,
                                                                       const XlsxExportOptions& options);
