@@ -22,9 +22,9 @@ constexpr int STILL_RUNNING = -2;  // the program had opened its window and was 
 
 // Runs the program with `arguments` (split at blanks); a program still
 // running after `seconds` (it opened its window) is ended.
-Outcome runProgram(const std::string& arguments, int seconds = 20, const std::string& program = PEGELBLICK_PROGRAM) {
+Outcome runProgram(const std::string& arguments, int seconds = 20, const std::string& binary = PEGELBLICK_PROGRAM) {
     ChildLaunch launch;
-    launch.command = {program};
+    launch.command = {binary};
     std::istringstream words(arguments);
     for (std::string word; words >> word;) launch.command.push_back(word);
     ChildProgram program(launch);
