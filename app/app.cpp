@@ -9,7 +9,8 @@
 #include "history_frame.h"
 #include "machine_name.h"
 #include "main_frame.h"
-#include "publisher.h"
+#include "publisher.h"  // reportOnStandardError(), as the publisher reports
+#include "reading_publisher.h"
 #include "recording_file.h"
 #include "recording_reader.h"
 #include "toolkit_translations.h"
@@ -29,16 +30,18 @@ public:
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     int OnRun() override;
     int OnExit() override;
+    int FilterEvent(wxEvent& event) override;
 
 private:
     RecordingFile m_recording;
     bool m_startSampling = false;
     bool m_unusableSwitch = false;
     std::optional<PublishSettings> m_publishSettings;  // with --publish only
+    MakePublisher m_makePublisher = nullptr;           // the same
     std::optional<std::string> m_viewedRecording;      // with --view: its history instead of the window
     // Outlives the window: its clean end (the last messages, "offline") waits
     // for the broker after the window has gone, not while it is on screen.
-    std::unique_ptr<Publisher> m_publisher;
+    std::unique_ptr<ReadingPublisher> m_publisher;
 };
 
 void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
@@ -110,7 +113,17 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         m_unusableSwitch = true;
         return true;
     }
-    if (publish.url) m_publishSettings = settings;
+    if (publish.url) {
+        // Loaded now, where publishing asks for it: without it nothing would be published.
+        std::string failure;
+        m_makePublisher = publisherMaker(failure);
+        if (!m_makePublisher) {
+            reportOnStandardError("--publish: publishing cannot be loaded: " + failure);
+            m_unusableSwitch = true;
+            return true;
+        }
+        m_publishSettings = settings;
+    }
     wxString path;
     if (parser.Found("record", &path)) {
         // Opened before any window: a file that cannot take a recording ends
@@ -143,7 +156,7 @@ bool MyApp::OnInit() {
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     if (m_publishSettings) {
-        m_publisher = std::make_unique<Publisher>(*m_publishSettings, reportOnStandardError);
+        m_publisher = m_makePublisher(*m_publishSettings, reportOnStandardError);
         // Until the first Start subscribers see "stopped", not a live "online";
         // with --start sampling begins at once, and "stopped" never goes out.
         if (!m_startSampling) m_publisher->samplingStopped();
@@ -158,6 +171,16 @@ bool MyApp::OnInit() {
 int MyApp::OnRun() {
     if (m_unusableSwitch) return EXIT_UNUSABLE_SWITCH;
     return wxApp::OnRun();
+}
+
+int MyApp::FilterEvent(wxEvent& event) {
+    // The toolkit's texts are needed once the user does something: every
+    // dialog of its own follows a key, a click or a command.
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR_HOOK || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN ||
+        type == wxEVT_MIDDLE_DOWN || type == wxEVT_CONTEXT_MENU || type == wxEVT_BUTTON || type == wxEVT_MENU)
+        loadToolkitTranslations();
+    return wxApp::FilterEvent(event);
 }
 
 int MyApp::OnExit() {

@@ -8,7 +8,7 @@
 #include "display_scale.h"
 #include "frame_base.h"
 #include "live_history.h"
-#include "publisher.h"
+#include "reading_publisher.h"
 #include "recording_file.h"
 #include "recording_row.h"
 #include "tick.h"
@@ -51,7 +51,7 @@ public:
     // Publishing (recording.cpp): every tick from now on goes to the
     // publisher too, its status follows Start and Stop, and the context
     // menu shows its connection. The publisher outlives the window.
-    void BeginPublishing(Publisher* publisher);
+    void BeginPublishing(ReadingPublisher* publisher);
 
 protected:
     // Holds off the next tick until the board's pause after a good read is over.
@@ -108,7 +108,7 @@ protected:
     wxRadioButton* m_voltRadio;
     wxRadioButton* m_rawRadio;
     RecordingFile m_recording;
-    Publisher* m_publisher = nullptr;
+    ReadingPublisher* m_publisher = nullptr;
     wxString m_plainTitle;
     wxString m_recordingFolder;       // of the last recording in this run, empty before the first
     wxString m_lastRecordingFailure;  // shown in the context menu until the next recording starts

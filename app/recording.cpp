@@ -92,7 +92,7 @@ void MyFrame::ReportRecordingFailure(const wxString& what, const std::string& pa
     m_notifications.showError(what, file + ": " + why);
 }
 
-void MyFrame::BeginPublishing(Publisher* publisher) {
+void MyFrame::BeginPublishing(ReadingPublisher* publisher) {
     m_publisher = publisher;
 }
 

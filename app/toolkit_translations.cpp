@@ -18,6 +18,10 @@ void useToolkitTranslations() {
 #ifdef LC_MESSAGES
     std::setlocale(LC_MESSAGES, "");
 #endif
+}
+
+void loadToolkitTranslations() {
+    if (wxTranslations::Get()) return;
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);
     translations->AddStdCatalog();

@@ -34,6 +34,7 @@
 #include "frame_in_reach.h"
 #include "history_frame.h"
 #include "publisher.h"
+#include "reading_publisher.h"
 #include "recording_file.h"
 
 namespace {
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         }
         frame->BeginRecording(std::move(file));
     }
-    std::unique_ptr<Publisher> publisher;
+    std::unique_ptr<ReadingPublisher> publisher;
     if (publishTo) {
         PublishSwitches switches;
         switches.url = publishTo;
@@ -203,7 +204,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", fault.c_str());
             return 2;
         }
-        publisher = std::make_unique<Publisher>(settings, reportOnStandardError);
+        std::string failure;
+        publisher = publisherMaker(failure)(settings, reportOnStandardError);
         frame->BeginPublishing(publisher.get());
     }
     frame->Show();

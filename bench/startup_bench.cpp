@@ -292,5 +292,12 @@ int main(int argc, char** argv) {
         "(start-up to the first painted window and peak memory: medians of %d runs per case, the cases "
         "taking turns; idle CPU over %.0f s after start-up)\n",
         runs, idle);
+    // The ratios once more in words, the figures a reader of the run looks for.
+    if (floor)
+        for (const Case& c : cases)
+            if (!c.floor && c.failure.empty())
+                std::printf("%s: start-up %.2fx and peak memory %.2fx the floor's (%s)\n", c.label.c_str(),
+                            median(c.startupMs) / median(floor->startupMs), median(c.peakMb) / median(floor->peakMb),
+                            floor->label.c_str());
     return failed ? 1 : 0;
 }

@@ -39,7 +39,3 @@ void removeFile(const std::string& path) {
 unsigned long currentProcessId() {
     return static_cast<unsigned long>(::getpid());
 }
-
-unzFile openArchive(const std::string& path) {
-    return unzOpen64(path.c_str());
-}

@@ -378,11 +378,6 @@ struct Publisher::Core {
     }
 };
 
-void reportOnStandardError(const std::string& line) {
-    std::fprintf(stderr, "pegelblick: %s\n", line.c_str());
-    std::fflush(stderr);
-}
-
 Publisher::Publisher(const PublishSettings& settings, Report report) : settings_(settings) {
     core_ = std::make_shared<Core>();
     core_->settings = settings;

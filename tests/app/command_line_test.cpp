@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_program.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -20,9 +22,9 @@ constexpr int STILL_RUNNING = -2;  // the program had opened its window and was 
 
 // Runs the program with `arguments` (split at blanks); a program still
 // running after `seconds` (it opened its window) is ended.
-Outcome runProgram(const std::string& arguments, int seconds = 20) {
+Outcome runProgram(const std::string& arguments, int seconds = 20, const std::string& binary = PEGELBLICK_PROGRAM) {
     ChildLaunch launch;
-    launch.command = {PEGELBLICK_PROGRAM};
+    launch.command = {binary};
     std::istringstream words(arguments);
     for (std::string word; words >> word;) launch.command.push_back(word);
     ChildProgram program(launch);
@@ -54,6 +56,21 @@ TEST(CommandLineTest, VerboseIsAcceptedAndTheWindowOpens) {
     const Outcome outcome = runProgram("--verbose", 3);
     EXPECT_EQ(outcome.exitCode, STILL_RUNNING) << outcome.output;
     EXPECT_EQ(outcome.output.find("Usage:"), std::string::npos) << outcome.output;
+}
+
+// Publishing is a module the program loads from its own folder's private
+// library folder; a program without it (a broken install) says so and ends
+// before any window, as for any switch that cannot work.
+TEST(CommandLineTest, PublishingWithoutItsModuleEndsWithTheReason) {
+    const TemporaryFolder folder("pegelblick-alone");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string alone = folder.path() + "/pegelblick";
+    std::filesystem::copy_file(PEGELBLICK_PROGRAM, alone);
+    const Outcome outcome = runProgram("--publish=mqtt://127.0.0.1/lab/bench", 20, alone);
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
+    EXPECT_NE(outcome.output.find("pegelblick: --publish: publishing cannot be loaded: "), std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("/pegelblick/mqtt-publisher.so"), std::string::npos) << outcome.output;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "context_menu.h"
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
-#include "publisher.h"
+#include "reading_publisher.h"
 #include "window_fixture.h"
 
 namespace {
@@ -37,9 +37,10 @@ TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnec
     switches.interval = "0.1";
     PublishSettings settings;
     ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
-    Publisher publisher(settings, nullptr);
-    frame->BeginPublishing(&publisher);
-    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10000));
+    std::string failure;
+    const auto publisher = publisherMaker(failure)(settings, nullptr);
+    frame->BeginPublishing(publisher.get());
+    ASSERT_TRUE(waitUntil([&] { return publisher->connected(); }, 10000));
 
     start();
     sample(512);
@@ -62,7 +63,7 @@ TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnec
     EXPECT_EQ(shown.items[shown.items.size() - 2].first, "") << "a separator before it";
 
     ASSERT_TRUE(broker.kill());
-    ASSERT_TRUE(waitUntil([&] { return !publisher.connected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !publisher->connected(); }, 10000));
     shown = contextMenu();
     ASSERT_FALSE(shown.items.empty());
     EXPECT_EQ(shown.items.back(), std::make_pair(wxString("MQTT: getrennt"), false));
@@ -81,8 +82,9 @@ TEST_F(PublishingWindowTest, StopSendsThePartIntervalAtOnceAndTheStatusFollowsSt
     switches.interval = "10";  // a hundred ticks: only Stop can end this interval in time
     PublishSettings settings;
     ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
-    Publisher publisher(settings, nullptr);
-    frame->BeginPublishing(&publisher);
+    std::string failure;
+    const auto publisher = publisherMaker(failure)(settings, nullptr);
+    frame->BeginPublishing(publisher.get());
     auto status = [](const std::string& payload) {
         return [payload](const std::vector<MqttMessage>& messages) {
             for (auto m = messages.rbegin(); m != messages.rend(); ++m)
@@ -90,7 +92,7 @@ TEST_F(PublishingWindowTest, StopSendsThePartIntervalAtOnceAndTheStatusFollowsSt
             return false;
         };
     };
-    ASSERT_TRUE(waitUntil([&] { return publisher.connected(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return publisher->connected(); }, 10000));
 
     start();
     ASSERT_TRUE(subscriber.waitFor(status("online"))) << broker.log();

@@ -17,6 +17,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 sizes=(16 24 32 48 64 72 96 128 256)
+# The window program's optional parts, loaded on first use from its private library folder.
+modules=(mqtt-publisher.so xlsx-export.so)
+module_dir="usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pegelblick"
 window_files=(
   usr/bin/pegelblick
   "usr/share/applications/$app_id.desktop"
@@ -28,6 +31,7 @@ window_files=(
   usr/lib/udev/rules.d/60-pegelblick.rules
 )
 for s in "${sizes[@]}"; do window_files+=("usr/share/icons/hicolor/${s}x${s}/apps/pegelblick.png"); done
+for m in "${modules[@]}"; do window_files+=("$module_dir/$m"); done
 logger_files=(
   usr/bin/pegelblick-logger
   lib/systemd/system/pegelblick-logger.service
@@ -53,6 +57,23 @@ for s in "${sizes[@]}"; do
 done
 unexpected=$(cd "$stage" && find . -type f | sed 's|^\./||' | sort | comm -13 <(printf '%s\n' "${expected_files[@]}" | sort) -)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
+
+echo "== the window program's modules"
+# A start links none of the libraries of publishing and the spreadsheet
+# export; their modules link them, and the installed program finds them.
+needed() { objdump -p "$1" | awk '$1 == "NEEDED" {print $2}'; }
+optional_libraries='libmosquitto|libssl|libcrypto|libxlsxwriter|libminizip'
+! needed "$stage/usr/bin/pegelblick" | grep -qE "^($optional_libraries)" ||
+  fail "pegelblick links what its modules are for: $(needed "$stage/usr/bin/pegelblick" | tr '\n' ' ')"
+needed "$stage/$module_dir/mqtt-publisher.so" | grep -q '^libmosquitto' || fail "mqtt-publisher.so does not link libmosquitto"
+needed "$stage/$module_dir/xlsx-export.so" | grep -q '^libxlsxwriter' || fail "xlsx-export.so does not link libxlsxwriter"
+# Publishing from the installed program (a broker that is not there): it
+# reports the connection, which only the loaded module does.
+broker_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$(dirname "$0")/../../tools/with-xvfb" timeout 5 "$stage/usr/bin/pegelblick" \
+  "--publish=mqtt://127.0.0.1:$broker_port/lab/bench" >"$work/publishing.out" 2>&1 || true
+grep -q "MQTT: cannot connect to 127.0.0.1:$broker_port" "$work/publishing.out" ||
+  fail "the installed program does not publish through its module: $(cat "$work/publishing.out")"
 
 echo "== desktop entry and AppStream metainfo (id $app_id)"
 [[ $app_id =~ ^[a-z][a-z0-9_]*(\.[a-z][a-z0-9_]*){2,}$ ]] || fail "id is not a reverse-DNS name: '$app_id'"
@@ -152,7 +173,13 @@ check_package() {
 }
 
 check_package "$window_deb" pegelblick pegelblick "$build/app/pegelblick" "${window_files[@]}"
-for lib in libc6 libstdc++6 libwxgtk3.2-1; do [[ $depends == *"$lib"* ]] || fail "pegelblick: Depends lacks $lib"; done
+# The modules' libraries too: an install always has what they need.
+for lib in libc6 libstdc++6 libwxgtk3.2-1 libmosquitto1 libxlsxwriter libminizip1; do
+  [[ $depends == *"$lib"* ]] || fail "pegelblick: Depends lacks $lib"
+done
+for m in "${modules[@]}"; do
+  [[ $(file -b "$work/unpacked-pegelblick/$module_dir/$m") == *", stripped"* ]] || fail "pegelblick: $m is not stripped"
+done
 # Without the toolkit's translations its dialogs and buttons stay English.
 [[ $recommends == *wx3.2-i18n* ]] || fail "pegelblick: Recommends lacks wx3.2-i18n"
 dpkg-deb -I "$window_deb" postinst >/dev/null || fail "pegelblick: package lacks its postinst"

@@ -1,0 +1,29 @@
+// The publisher of publisher.h behind the window's interface, linked in.
+#include "reading_publisher.h"
+
+#include "publisher.h"
+
+namespace {
+
+class MqttPublisher : public ReadingPublisher {
+public:
+    MqttPublisher(const PublishSettings& settings, PublisherReport report) : publisher_(settings, std::move(report)) {}
+    void hand(const Reading& reading) override { publisher_.hand(reading); }
+    void samplingStopped() override { publisher_.samplingStopped(); }
+    void samplingStarted() override { publisher_.samplingStarted(); }
+    bool connected() const override { return publisher_.connected(); }
+    const PublishSettings& settings() const override { return publisher_.settings(); }
+
+private:
+    Publisher publisher_;
+};
+
+std::unique_ptr<ReadingPublisher> makeMqttPublisher(const PublishSettings& settings, PublisherReport report) {
+    return std::make_unique<MqttPublisher>(settings, std::move(report));
+}
+
+}  // namespace
+
+MakePublisher publisherMaker(std::string&) {
+    return &makeMqttPublisher;
+}

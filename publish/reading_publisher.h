@@ -1,0 +1,33 @@
+// The publisher as the window uses it: each reading handed over, Start and
+// Stop followed, the connection told. The window's program reaches it
+// through publisherMaker(), which CMake chooses: linked in (Windows, the
+// tests), or loaded with libmosquitto and OpenSSL from a module the first
+// time --publish asks for it (the program on Linux), so that a start without
+// publishing maps and relocates none of those libraries.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "publish_settings.h"
+#include "reading.h"
+
+class ReadingPublisher {
+public:
+    // Ends cleanly, as Publisher::finish() does with its default time limit.
+    virtual ~ReadingPublisher() = default;
+    virtual void hand(const Reading& reading) = 0;
+    virtual void samplingStopped() = 0;
+    virtual void samplingStarted() = 0;
+    virtual bool connected() const = 0;
+    virtual const PublishSettings& settings() const = 0;
+};
+
+// One line for standard error, as Publisher::Report.
+using PublisherReport = std::function<void(const std::string& line)>;
+using MakePublisher = std::unique_ptr<ReadingPublisher> (*)(const PublishSettings& settings, PublisherReport report);
+
+// What makes publishers; null, with the reason in `failure`, when it cannot
+// be loaded.
+MakePublisher publisherMaker(std::string& failure);
