@@ -1,10 +1,10 @@
 // Accessibility on GTK: every widget reaches AT-SPI through its ATK object,
 // whose role and name are set here.
+#include "accessibility.h"
+
 #include <gtk/gtk.h>
 
 #include <cstring>
-
-#include "accessibility.h"
 
 namespace {
 

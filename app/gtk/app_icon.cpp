@@ -1,7 +1,8 @@
 // The application icon on GTK.
+#include "app_icon.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "app_icon.h"
 #include "icon_images.h"
 
 // The PNG of each size is compiled into the program and decoded

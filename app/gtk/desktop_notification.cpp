@@ -1,11 +1,11 @@
 // Notifications through the desktop's notification server on the session
 // bus, asked asynchronously: the toolkit's own way (libnotify) waits on the
 // bus in the GUI thread, for as long as 25 s when a server is slow to start.
+#include "desktop_notification.h"
+
 #include <gio/gio.h>
 
 #include <string>
-
-#include "desktop_notification.h"
 
 namespace {
 

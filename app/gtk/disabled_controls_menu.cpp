@@ -1,7 +1,7 @@
 // Right clicks on disabled controls on GTK, caught in its capture phase.
-#include <gtk/gtk.h>
-
 #include "disabled_controls_menu.h"
+
+#include <gtk/gtk.h>
 
 namespace {
 

@@ -2,9 +2,9 @@
 // on one line and shortens it with an ellipsis where it does not fit. A text
 // that does not fit on one line is drawn here on two instead; any other text
 // is drawn by the toolkit as before.
-#include <gtk/gtk.h>
-
 #include "status_line.h"
+
+#include <gtk/gtk.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What wxGTK needs beyond the window's layout, each with its reason.
-#include <algorithm>
-
 #include "toolkit_quirks.h"
+
+#include <algorithm>
 
 // The first spacer is 5 high rather than 10: GTK's radio buttons are taller
 // than the layout was drawn for, and at 10 they reach into the chart field.

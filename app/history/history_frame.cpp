@@ -1,11 +1,11 @@
 #include "history_frame.h"
 
-#include <algorithm>
-
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+
+#include <algorithm>
 
 #include "background_work.h"
 #include "history_plot.h"
@@ -341,15 +341,14 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
     std::shared_ptr<const HistoryStore> store = m_fileStore ? m_store : std::make_shared<HistoryStore>(*m_store);
     const TimeStretch shown = Visible();
     auto failure = std::make_shared<std::string>();
-    m_work = std::make_unique<BackgroundWork>(
-        [store, failure, everything, shown, file = path.utf8_string()](const auto& progress,
-                                                                        const std::atomic<bool>& cancel) {
-            XlsxExportOptions options;
-            options.progress = progress;
-            options.cancel = &cancel;
-            *failure = everything ? exportXlsx(*store, file, options)
-                                  : exportXlsx(*store, file, shown.from, shown.to, options);
-        });
+    m_work = std::make_unique<BackgroundWork>([store, failure, everything, shown, file = path.utf8_string()](
+                                                  const auto& progress, const std::atomic<bool>& cancel) {
+        XlsxExportOptions options;
+        options.progress = progress;
+        options.cancel = &cancel;
+        *failure =
+            everything ? exportXlsx(*store, file, options) : exportXlsx(*store, file, shown.from, shown.to, options);
+    });
     const wxString name = wxFileName(path).GetFullName();
     m_workEnded = [this, failure, name](bool cancelAsked) {
         if (cancelAsked)
@@ -393,8 +392,8 @@ void HistoryFrame::ReadingEnded(RecordingRead& reading) {
         case RecordingReadResult::Status::cancelled:
             *m_fileStore = std::move(reading.store);
             m_view.showAll();
-            message = readingEndText(result.status == RecordingReadResult::Status::cancelled, result.rows,
-                                     result.skipped);
+            message =
+                readingEndText(result.status == RecordingReadResult::Status::cancelled, result.rows, result.skipped);
             break;
         case RecordingReadResult::Status::notARecording:
             message = m_fileName + NOT_A_RECORDING;

@@ -3,9 +3,9 @@
 // interface (MSAA, UI Automation), so it needs nothing of its own here. A
 // name is given through the toolkit's accessible object, which leaves
 // everything else to the control's standard one.
-#include <wx/access.h>
-
 #include "accessibility.h"
+
+#include <wx/access.h>
 
 namespace {
 

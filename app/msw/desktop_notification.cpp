@@ -1,9 +1,9 @@
 // Notifications through the toolkit, which shows them as the taskbar's
 // notifications. The one shown is kept until the next replaces it: the
 // toolkit calls back into it until it is dismissed.
-#include <wx/notifmsg.h>
-
 #include "desktop_notification.h"
+
+#include <wx/notifmsg.h>
 
 struct DesktopNotifications::Shown {
     wxNotificationMessage message;

@@ -1,7 +1,7 @@
 // Keyboard navigation on Windows, which the toolkit leaves to the window.
-#include <wx/msw/wrapwin.h>  // windows.h as the toolkit includes it
-
 #include "keyboard.h"
+
+#include <wx/msw/wrapwin.h>  // windows.h as the toolkit includes it
 
 void navigateAmongControls(wxFrame& frame) {
     // The flag makes the toolkit offer the keys to the frame's navigation,

@@ -72,7 +72,8 @@ protected:
         ASSERT_FALSE(id.empty()) << "no window titled Pegelblick on the display";
         std::string first = id.substr(0, id.find('\n'));
         if (toOtherWindow) {
-            std::istringstream ids(outputOf({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->pid())}));
+            std::istringstream ids(
+                outputOf({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->pid())}));
             std::string other;
             while (std::getline(ids, other) && other == first) {
             }
@@ -314,7 +315,10 @@ TEST_F(AccessibilityTest, TheHistoryWindowsStatisticsAndLiveAreReadable) {
         if (Accessible f = history.find([](const Accessible& a) { return a.has(ATSPI_STATE_FOCUSED); }))
             reached.insert(f.name());
     }
-    for (const char* control : {"Live", "Y anpassen", "\xC3\x96" "ffnen\xE2\x80\xA6", "Exportieren\xE2\x80\xA6"})
+    for (const char* control : {"Live", "Y anpassen",
+                                "\xC3\x96"
+                                "ffnen\xE2\x80\xA6",
+                                "Exportieren\xE2\x80\xA6"})
         EXPECT_EQ(reached.count(control), 1u) << "Tab never reached " << control;
 }
 

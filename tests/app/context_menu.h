@@ -29,7 +29,8 @@ inline Shown contextMenuShown(wxFrame& frame, const std::function<void()>& open,
         wxMenu* menu = event.GetMenu();
         if (!menu || event.IsPopup() == false) return;
         ++shown.opened;
-        for (wxMenuItem* item : menu->GetMenuItems()) shown.items.emplace_back(item->GetItemLabelText(), item->IsEnabled());
+        for (wxMenuItem* item : menu->GetMenuItems())
+            shown.items.emplace_back(item->GetItemLabelText(), item->IsEnabled());
         // Read from the X server once the menu is on the screen, and the
         // keys pressed once it has taken the keyboard.
         frame.CallAfter([keys, &shown] {

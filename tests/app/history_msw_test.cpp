@@ -57,8 +57,8 @@ protected:
     }
 
     // Today at 10:00 local time.
-    const system_clock::time_point start_ = system_clock::time_point(
-        milliseconds((wxDateTime::Today() + wxTimeSpan::Hours(10)).GetValue().GetValue()));
+    const system_clock::time_point start_ =
+        system_clock::time_point(milliseconds((wxDateTime::Today() + wxTimeSpan::Hours(10)).GetValue().GetValue()));
 };
 
 TEST_F(HistoryMswTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) {
@@ -114,7 +114,9 @@ TEST_F(HistoryMswTest, ARecordingOpensInAWindowOfItsOwn) {
     EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 1.802 V um 10:30:00.000");
     EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 3.600 V um 10:30:00.900");
     EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 3");
-    EXPECT_EQ(history->Message().utf8_string(), "7 Zeilen \xC3\xBC" "bersprungen");
+    EXPECT_EQ(history->Message().utf8_string(),
+              "7 Zeilen \xC3\xBC"
+              "bersprungen");
     expectNothingClipped(history);
 }
 

@@ -22,9 +22,9 @@ TEST(HistoryProgramTest, TheViewSwitchShowsOnlyTheRecordingsHistoryAndEndsWithIt
         const std::string name = arguments.back().substr(arguments.back().rfind('/') + 1);
         const std::string title = historyTitleOf(name);
         Program program(arguments);
-        ASSERT_TRUE(pollUntil([&] { return program.title() == title; }, 20000))
-            << program.described();
-        EXPECT_EQ(commandOutput("xdotool search --onlyvisible --name '^Pegelblick$' 2>/dev/null"), "") << "a main window too";
+        ASSERT_TRUE(pollUntil([&] { return program.title() == title; }, 20000)) << program.described();
+        EXPECT_EQ(commandOutput("xdotool search --onlyvisible --name '^Pegelblick$' 2>/dev/null"), "")
+            << "a main window too";
         ASSERT_TRUE(xAskToCloseWindowTitled(title)) << program.described();
         EXPECT_EQ(program.wait(), 0) << program.described();
         EXPECT_EQ(program.errors(), "");

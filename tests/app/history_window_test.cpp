@@ -11,11 +11,11 @@
 
 #include "context_menu.h"
 #include "expected_window.h"
-#include "spawned_child.h"
-#include "temporary_folder.h"
 #include "history_frame.h"
 #include "history_plot.h"
 #include "history_window_parts.h"
+#include "spawned_child.h"
+#include "temporary_folder.h"
 #include "window_fixture.h"
 
 namespace {
@@ -73,9 +73,7 @@ protected:
         return history;
     }
 
-    static HistoryPlot* plot(HistoryFrame* history) {
-        return findIn<HistoryPlot>(history);
-    }
+    static HistoryPlot* plot(HistoryFrame* history) { return findIn<HistoryPlot>(history); }
 
     void keep(system_clock::time_point time, ReadingState state, int raw) {
         frame->KeepTick(Reading{time, state, state == ReadingState::ok ? raw : 0});
@@ -284,7 +282,9 @@ TEST_F(HistoryWindowTest, TicksFromAClockSetBackAreCountedNotLost) {
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->Message(), "");
     keepRun(start_ - minutes(1), 3, ReadingState::ok, 700);
-    EXPECT_EQ(history->Message().utf8_string(), "Uhr zur\xC3\xBC" "ckgestellt: 3 Takte nicht im Verlauf");
+    EXPECT_EQ(history->Message().utf8_string(),
+              "Uhr zur\xC3\xBC"
+              "ckgestellt: 3 Takte nicht im Verlauf");
     EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 50");
     // Once the clock is past the newest tick again, ticks are kept again.
     keepRun(end, 10, ReadingState::ok, 700);
@@ -302,8 +302,8 @@ TEST_F(HistoryWindowTest, TheCursorTakesTheViewAlongPastItsEdge) {
     HistoryPlot* shownPlot = plot(history);
     const wxRect area = shownPlot->PlotArea();
     wxUIActionSimulator().MouseMove(shownPlot->ClientToScreen(wxPoint(area.x, area.y + area.height / 2)));
-    ASSERT_TRUE(waitUntil(
-        [&] { return labelStarting(history, "Messpunkt") == "Messpunkt: 10:01:50.000, 1.056 V"; }, 3000))
+    ASSERT_TRUE(
+        waitUntil([&] { return labelStarting(history, "Messpunkt") == "Messpunkt: 10:01:50.000, 1.056 V"; }, 3000))
         << labelStarting(history, "Messpunkt");
     key(',');
     key(',');
@@ -463,9 +463,10 @@ std::vector<std::string> workbookRows(const std::string& path) {
 }
 
 std::string timeCell(system_clock::time_point time) {
-    return "|d:" + wxDateTime(wxLongLong(duration_cast<milliseconds>(time.time_since_epoch()).count()))
-                       .Format("%Y-%m-%d %H:%M:%S.%l")
-                       .utf8_string() +
+    return "|d:" +
+           wxDateTime(wxLongLong(duration_cast<milliseconds>(time.time_since_epoch()).count()))
+               .Format("%Y-%m-%d %H:%M:%S.%l")
+               .utf8_string() +
            "@";
 }
 
@@ -491,9 +492,9 @@ TEST_F(HistoryWindowTest, ExportWritesTheSpanShownOrTheWholeRunToAWorkbook) {
         system_clock::time_point first, last;  // of the ticks expected
     };
     const auto tickAtOrAfter = [&](system_clock::time_point time) {
-        return start_ + milliseconds(SAMPLING_PERIOD_MS) *
-                            ((duration_cast<milliseconds>(time - start_).count() + SAMPLING_PERIOD_MS - 1) /
-                             SAMPLING_PERIOD_MS);
+        return start_ +
+               milliseconds(SAMPLING_PERIOD_MS) *
+                   ((duration_cast<milliseconds>(time - start_).count() + SAMPLING_PERIOD_MS - 1) / SAMPLING_PERIOD_MS);
     };
     const Case cases[] = {
         {"shown.xlsx", false, tickAtOrAfter(shown.from), tickAtOrAfter(shown.to) - milliseconds(SAMPLING_PERIOD_MS)},

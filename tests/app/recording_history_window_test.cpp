@@ -101,25 +101,68 @@ struct RecordingCase {
 };
 
 const RecordingCase RECORDINGS[] = {
-    {"mixed_states.csv", "Minimum: 0.000 V um 10:30:00.400", "Maximum: 3.600 V um 10:30:00.100",
-     "Mittelwert: 1.438 V", "Messwerte: 4", "Fehlende Takte: 11", "", {{0.2, 0.4}, {0.5, 1.4}}},
-    {"crlf.csv", "Minimum: 0.000 V um 10:30:00.400", "Maximum: 3.600 V um 10:30:00.100", "Mittelwert: 1.438 V",
-     "Messwerte: 4", "Fehlende Takte: 11", "", {{0.2, 0.4}, {0.5, 1.4}}},
+    {"mixed_states.csv",
+     "Minimum: 0.000 V um 10:30:00.400",
+     "Maximum: 3.600 V um 10:30:00.100",
+     "Mittelwert: 1.438 V",
+     "Messwerte: 4",
+     "Fehlende Takte: 11",
+     "",
+     {{0.2, 0.4}, {0.5, 1.4}}},
+    {"crlf.csv",
+     "Minimum: 0.000 V um 10:30:00.400",
+     "Maximum: 3.600 V um 10:30:00.100",
+     "Mittelwert: 1.438 V",
+     "Messwerte: 4",
+     "Fehlende Takte: 11",
+     "",
+     {{0.2, 0.4}, {0.5, 1.4}}},
     // The cut last row is skipped; the read error before it is the last tick.
-    {"cut_last_line.csv", "Minimum: 1.802 V um 10:30:00.000", "Maximum: 3.600 V um 10:30:00.100",
-     "Mittelwert: 2.701 V", "Messwerte: 2", "Fehlende Takte: 1", "1 Zeile \xC3\xBC" "bersprungen", {}},
-    // A skipped row is a missing tick: a gap, never a value.
-    {"bad_numbers.csv", "Minimum: 1.802 V um 10:30:00.000", "Maximum: 3.600 V um 10:30:00.900",
-     "Mittelwert: 2.401 V", "Messwerte: 3", "Fehlende Takte: 7", "7 Zeilen \xC3\xBC" "bersprungen",
-     {{0.1, 0.5}, {0.6, 0.9}}},
-    {"unknown_state.csv", "Minimum: 1.802 V um 10:30:00.000", "Maximum: 1.802 V um 10:30:00.000",
-     "Mittelwert: 1.802 V", "Messwerte: 2", "Fehlende Takte: 2", "2 Zeilen \xC3\xBC" "bersprungen", {{0.1, 0.3}}},
-    // Times on both days carry their date.
-    {"over_midnight.csv", "Minimum: 0.352 V um 16.12.2026 23:59:59.800",
-     "Maximum: 1.408 V um 17.12.2026 00:00:00.100", "Mittelwert: 0.880 V", "Messwerte: 4", "Fehlende Takte: 0", "",
+    {"cut_last_line.csv",
+     "Minimum: 1.802 V um 10:30:00.000",
+     "Maximum: 3.600 V um 10:30:00.100",
+     "Mittelwert: 2.701 V",
+     "Messwerte: 2",
+     "Fehlende Takte: 1",
+     "1 Zeile \xC3\xBC"
+     "bersprungen",
      {}},
-    {"foreign.csv", "Minimum: \xE2\x80\x93", "Maximum: \xE2\x80\x93", "Mittelwert: \xE2\x80\x93", "Messwerte: 0",
-     "Fehlende Takte: 0", "foreign.csv ist keine Aufzeichnung von Pegelblick.", {}},
+    // A skipped row is a missing tick: a gap, never a value.
+    {"bad_numbers.csv",
+     "Minimum: 1.802 V um 10:30:00.000",
+     "Maximum: 3.600 V um 10:30:00.900",
+     "Mittelwert: 2.401 V",
+     "Messwerte: 3",
+     "Fehlende Takte: 7",
+     "7 Zeilen \xC3\xBC"
+     "bersprungen",
+     {{0.1, 0.5}, {0.6, 0.9}}},
+    {"unknown_state.csv",
+     "Minimum: 1.802 V um 10:30:00.000",
+     "Maximum: 1.802 V um 10:30:00.000",
+     "Mittelwert: 1.802 V",
+     "Messwerte: 2",
+     "Fehlende Takte: 2",
+     "2 Zeilen \xC3\xBC"
+     "bersprungen",
+     {{0.1, 0.3}}},
+    // Times on both days carry their date.
+    {"over_midnight.csv",
+     "Minimum: 0.352 V um 16.12.2026 23:59:59.800",
+     "Maximum: 1.408 V um 17.12.2026 00:00:00.100",
+     "Mittelwert: 0.880 V",
+     "Messwerte: 4",
+     "Fehlende Takte: 0",
+     "",
+     {}},
+    {"foreign.csv",
+     "Minimum: \xE2\x80\x93",
+     "Maximum: \xE2\x80\x93",
+     "Mittelwert: \xE2\x80\x93",
+     "Messwerte: 0",
+     "Fehlende Takte: 0",
+     "foreign.csv ist keine Aufzeichnung von Pegelblick.",
+     {}},
 };
 
 // One window a process: on a bare X server a second top-level window in
@@ -155,7 +198,6 @@ INSTANTIATE_TEST_SUITE_P(Recordings, EachRecording, ::testing::ValuesIn(RECORDIN
                          });
 
 }  // namespace
-
 
 namespace {
 

@@ -25,10 +25,10 @@
 
 #include "child_program.h"
 #include "csv_reader.h"
-#include "window_program.h"
 #include "poll_until.h"
 #include "private_session_bus.h"
 #include "temporary_folder.h"
+#include "window_program.h"
 
 namespace {
 
