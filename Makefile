@@ -74,10 +74,10 @@ check: deps-test
 # Their output goes to $(WIN_BUILD)/libraries.log.
 test: deps-test
 	mkdir -p $(WIN_BUILD)
-	tools/run-leaving-nothing sh -c 'setsid nice -n 10 $(MAKE) --no-print-directory windows-libraries \
-	    >$(WIN_BUILD)/libraries.log 2>&1 & libraries=$$!; \
+	tools/run-leaving-nothing sh -c 'libraries=PEGELBLICK_WINDOWS_LIBRARIES=$$$$; \
+	  env "$$libraries" nice -n 10 $(MAKE) --no-print-directory windows-libraries >$(WIN_BUILD)/libraries.log 2>&1 & \
 	  $(MAKE) test-normal && $(MAKE) test-asan && $(MAKE) test-windows && $(MAKE) fuzz-short; status=$$?; \
-	  kill -- -$$libraries 2>/dev/null; wait $$libraries; exit $$status'
+	  tools/marked-processes --end "$$libraries" >/dev/null; exit $$status'
 
 test-normal:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
