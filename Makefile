@@ -6,6 +6,10 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc)
+# Most tests wait (for a window, a child program, a timer, a broker) more than
+# they compute, and each has its own display, ports and folders: CTest runs
+# twice as many at once as there are cores.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?= -DPEGELBLICK_WERROR=ON
 
 # The first configuration of $(BUILD) leaves the tests and benchmarks out
@@ -15,7 +19,7 @@ PROGRAM_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DP
 WITH_TESTS   = -DBUILD_TESTING=ON -DPEGELBLICK_BUILD_BENCH=ON
 
 .PHONY: all deps deps-test configure build build-all run demo package package-windows windows-configure \
-        check test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
+        windows-libraries check test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -57,24 +61,33 @@ package: configure
 check: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
-	tools/run-leaving-nothing ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L '^(unit|window)$$'
+	tools/run-leaving-nothing ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS) -L '^(unit|window)$$'
 
 # The whole suite twice: a normal build and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer, both with warnings as errors; then the whole
 # program once more, built for Windows and run under wine. It fails, too, if
 # any process the run started outlives it (tools/run-leaving-nothing).
+# The libraries for Windows (wxWidgets above all) are built beside the first
+# stages, at low priority, on the cores the tests leave idle; test-windows
+# waits for them (each build script takes a lock) and builds whatever is
+# still missing itself, so a failure there shows in the stage that needs it.
+# Their output goes to $(WIN_BUILD)/libraries.log.
 test: deps-test
-	tools/run-leaving-nothing sh -c '$(MAKE) test-normal && $(MAKE) test-asan && $(MAKE) test-windows && $(MAKE) fuzz-short'
+	mkdir -p $(WIN_BUILD)
+	tools/run-leaving-nothing sh -c 'libraries=PEGELBLICK_WINDOWS_LIBRARIES=$$$$; \
+	  env "$$libraries" nice -n 10 $(MAKE) --no-print-directory windows-libraries >$(WIN_BUILD)/libraries.log 2>&1 & \
+	  $(MAKE) test-normal && $(MAKE) test-asan && $(MAKE) test-windows && $(MAKE) fuzz-short; status=$$?; \
+	  tools/marked-processes --end "$$libraries" >/dev/null; exit $$status'
 
 test-normal:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
 
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPEGELBLICK_SANITIZE=ON -DPEGELBLICK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
 
 # libFuzzer targets: a short bounded run is part of `make test`, `make fuzz` runs longer.
 fuzz-build:
@@ -96,6 +109,12 @@ fuzz: deps-test fuzz-build
 WIN_PREFIXES = $(abspath $(WIN_BUILD))/wine-prefix $(abspath $(WIN_BUILD))/wine-prefix-windows \
                $(abspath $(WIN_BUILD))/wine-prefix-installer
 
+# wxWidgets, the MQTT client, the spreadsheet and the HTTP server libraries for
+# Windows, each built once and cached (see the scripts).
+windows-libraries:
+	tools/build-wxmsw >/dev/null && tools/build-mqtt-msw >/dev/null && tools/build-xlsx-msw >/dev/null && \
+	  tools/build-microhttpd-msw >/dev/null
+
 windows-configure:
 	wxmsw="$$(tools/build-wxmsw)" && mqtt="$$(tools/build-mqtt-msw)" && xlsx="$$(tools/build-xlsx-msw)" && \
 	  microhttpd="$$(tools/build-microhttpd-msw)" && \
@@ -106,7 +125,7 @@ windows-configure:
 
 test-windows: windows-configure
 	cmake --build $(WIN_BUILD) -j$(JOBS)
-	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(JOBS); status=$$?; \
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j$(TEST_JOBS); status=$$?; \
 	  for prefix in $(WIN_PREFIXES); do tools/wine-display $$prefix stop; done; exit $$status
 
 # The Windows installer and portable zip ($(WIN_BUILD)/package/).
