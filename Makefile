@@ -19,7 +19,7 @@ PROGRAM_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DP
 WITH_TESTS   = -DBUILD_TESTING=ON -DPEGELBLICK_BUILD_BENCH=ON
 
 .PHONY: all deps deps-test configure build build-all run demo package package-windows windows-configure \
-        windows-libraries check test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
+        windows-libraries format-check check test test-normal test-asan test-windows fuzz fuzz-short fuzz-build bench clean
 
 all: build
 
@@ -55,10 +55,14 @@ demo: build
 package: configure
 	cd $(BUILD) && cpack -G DEB
 
-# The loop to run while working: the normal build, and the tests that need
+# The loop to run while working: the sources' format, the normal build, and the tests that need
 # nothing but the build (label unit) or a virtual X display (label window).
 # The whole-program, Wayland, soak, packaging and Windows tests run in `make test`.
-check: deps-test
+# Every C++ source as .clang-format says; a difference fails check and test.
+format-check:
+	tools/check-format
+
+check: deps-test format-check
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 	tools/run-leaving-nothing ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS) -L '^(unit|window)$$'
@@ -72,7 +76,7 @@ check: deps-test
 # waits for them (each build script takes a lock) and builds whatever is
 # still missing itself, so a failure there shows in the stage that needs it.
 # Their output goes to $(WIN_BUILD)/libraries.log.
-test: deps-test
+test: deps-test format-check
 	mkdir -p $(WIN_BUILD)
 	tools/run-leaving-nothing sh -c 'libraries=PEGELBLICK_WINDOWS_LIBRARIES=$$$$; \
 	  env "$$libraries" nice -n 10 $(MAKE) --no-print-directory windows-libraries >$(WIN_BUILD)/libraries.log 2>&1 & \
