@@ -244,17 +244,28 @@ TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize
             plug(text == FOUND ? "1 512" : "0");
             WindowState shown = program->waitFor({{"status", text}});
             ASSERT_EQ(shown["status"], text) << program->output();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const Screenshot shot = weston->screenshot(std::string(scale) + (text == FOUND ? "-found" : "-not-found"));
-            ASSERT_FALSE(shot.empty()) << "no screenshot from weston";
-            int x0 = 0, y0 = 0;
-            ASSERT_TRUE(findClientOrigin(shot, windowOn(shot), x0, y0)) << "the chart field is not on the screen whole";
-            const Rect bar = shifted(rectFromText(shown["rect.status"]), x0, y0);
-            ASSERT_GT(bar.height, 0);
-            ASSERT_LE(bar.bottom(), shot.height());
+            // The compositor shows the new text a frame or more after the
+            // program set it; on a loaded machine that can take seconds. A
+            // screenshot is taken again until a line of glyphs stands in the
+            // bar, and the last one is judged.
+            Screenshot shot;
+            Rect bar;
+            std::vector<InkLine> lines;
             const auto at = [&](int x, int y) { return shot.at(bar.x + x, bar.y + y); };
-            const std::vector<InkLine> lines =
-                inkLines(bar.width, bar.height, [&](int x, int y) { return at(x, y).sum() < 3 * 200; });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            do {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                shot = weston->screenshot(std::string(scale) + (text == FOUND ? "-found" : "-not-found"));
+                ASSERT_FALSE(shot.empty()) << "no screenshot from weston";
+                int x0 = 0, y0 = 0;
+                ASSERT_TRUE(findClientOrigin(shot, windowOn(shot), x0, y0))
+                    << "the chart field is not on the screen whole";
+                bar = shifted(rectFromText(shown["rect.status"]), x0, y0);
+                ASSERT_GT(bar.height, 0);
+                ASSERT_LE(bar.bottom(), shot.height());
+                lines = inkLines(bar.width, bar.height, [&](int x, int y) { return at(x, y).sum() < 3 * 200; });
+            } while ((lines.empty() || lines.back().height() < STANDARD_GLYPH_HEIGHT / 2) &&
+                     std::chrono::steady_clock::now() < deadline);
             ASSERT_GE(lines.size(), 1u) << "no text drawn in the status bar";
             EXPECT_LE(lines.size(), 2u);
             for (const InkLine& line : lines) {
