@@ -245,15 +245,15 @@ TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize
             WindowState shown = program->waitFor({{"status", text}});
             ASSERT_EQ(shown["status"], text) << program->output();
             // The compositor shows the new text a frame or more after the
-            // program set it; on a loaded machine that can take seconds. A
-            // screenshot is taken again until a line of glyphs stands in the
-            // bar, and the last one is judged.
-            Screenshot shot;
+            // program set it, and a new window's first frames may not be
+            // painted yet; on a loaded machine that takes seconds. Screenshots
+            // are taken a second apart until the bar stands the same in two,
+            // and the last one is judged.
+            Screenshot shot, previous;
             Rect bar;
-            std::vector<InkLine> lines;
-            const auto at = [&](int x, int y) { return shot.at(bar.x + x, bar.y + y); };
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             do {
+                previous = shot;
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 shot = weston->screenshot(std::string(scale) + (text == FOUND ? "-found" : "-not-found"));
                 ASSERT_FALSE(shot.empty()) << "no screenshot from weston";
@@ -263,9 +263,11 @@ TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize
                 bar = shifted(rectFromText(shown["rect.status"]), x0, y0);
                 ASSERT_GT(bar.height, 0);
                 ASSERT_LE(bar.bottom(), shot.height());
-                lines = inkLines(bar.width, bar.height, [&](int x, int y) { return at(x, y).sum() < 3 * 200; });
-            } while ((lines.empty() || lines.back().height() < STANDARD_GLYPH_HEIGHT / 2) &&
+            } while ((previous.empty() || previous.differsIn(shot, bar)) &&
                      std::chrono::steady_clock::now() < deadline);
+            const auto at = [&](int x, int y) { return shot.at(bar.x + x, bar.y + y); };
+            const std::vector<InkLine> lines =
+                inkLines(bar.width, bar.height, [&](int x, int y) { return at(x, y).sum() < 3 * 200; });
             ASSERT_GE(lines.size(), 1u) << "no text drawn in the status bar";
             EXPECT_LE(lines.size(), 2u);
             for (const InkLine& line : lines) {
