@@ -245,16 +245,20 @@ TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize
             WindowState shown = program->waitFor({{"status", text}});
             ASSERT_EQ(shown["status"], text) << program->output();
             // The compositor shows the new text a frame or more after the
-            // program set it, and a new window's first frames may not be
-            // painted yet; on a loaded machine that takes seconds. Screenshots
-            // are taken a second apart until the bar stands the same in two,
-            // and the last one is judged.
+            // program set it, and a new window is laid out again once the
+            // compositor has given it its size; on a loaded machine that takes
+            // seconds. The bar's place is asked again with each screenshot, a
+            // second apart, until it and the bar's pixels stand the same in
+            // two, and the last one is judged.
             Screenshot shot, previous;
-            Rect bar;
+            Rect bar, previousBar;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             do {
                 previous = shot;
+                previousBar = bar;
                 std::this_thread::sleep_for(std::chrono::seconds(1));
+                shown = program->waitFor({{"status", text}});
+                ASSERT_EQ(shown["status"], text) << program->output();
                 shot = weston->screenshot(std::string(scale) + (text == FOUND ? "-found" : "-not-found"));
                 ASSERT_FALSE(shot.empty()) << "no screenshot from weston";
                 int x0 = 0, y0 = 0;
@@ -263,7 +267,9 @@ TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize
                 bar = shifted(rectFromText(shown["rect.status"]), x0, y0);
                 ASSERT_GT(bar.height, 0);
                 ASSERT_LE(bar.bottom(), shot.height());
-            } while ((previous.empty() || previous.differsIn(shot, bar)) &&
+            } while ((previous.empty() || previousBar.x != bar.x || previousBar.y != bar.y ||
+                      previousBar.width != bar.width || previousBar.height != bar.height ||
+                      previous.differsIn(shot, bar)) &&
                      std::chrono::steady_clock::now() < deadline);
             const auto at = [&](int x, int y) { return shot.at(bar.x + x, bar.y + y); };
             const std::vector<InkLine> lines =
