@@ -14,6 +14,10 @@ struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
     int right() const { return x + width - 1; }
     int bottom() const { return y + height - 1; }
+    bool operator==(const Rect& other) const {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+    bool operator!=(const Rect& other) const { return !(*this == other); }
 };
 
 // "x,y,w,h" as the window probe writes a place.

@@ -267,9 +267,7 @@ TEST_F(WaylandTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSize
                 bar = shifted(rectFromText(shown["rect.status"]), x0, y0);
                 ASSERT_GT(bar.height, 0);
                 ASSERT_LE(bar.bottom(), shot.height());
-            } while ((previous.empty() || previousBar.x != bar.x || previousBar.y != bar.y ||
-                      previousBar.width != bar.width || previousBar.height != bar.height ||
-                      previous.differsIn(shot, bar)) &&
+            } while ((previous.empty() || previousBar != bar || previous.differsIn(shot, bar)) &&
                      std::chrono::steady_clock::now() < deadline);
             const auto at = [&](int x, int y) { return shot.at(bar.x + x, bar.y + y); };
             const std::vector<InkLine> lines =
