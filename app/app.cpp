@@ -156,10 +156,10 @@ bool MyApp::OnInit() {
     auto* frame = new MyFrame("Pegelblick");
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     if (m_publishSettings) {
-        m_publisher = m_makePublisher(*m_publishSettings, reportOnStandardError);
         // Until the first Start subscribers see "stopped", not a live "online";
         // with --start sampling begins at once, and "stopped" never goes out.
-        if (!m_startSampling) m_publisher->samplingStopped();
+        // Told at construction, since the publisher may connect at once.
+        m_publisher = m_makePublisher(*m_publishSettings, reportOnStandardError, !m_startSampling);
         frame->BeginPublishing(m_publisher.get());
     }
     frame->Show(true);

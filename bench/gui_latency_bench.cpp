@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string failure;
-        publisher = publisherMaker(failure)(settings, reportOnStandardError);
+        publisher = publisherMaker(failure)(settings, reportOnStandardError, false);
         frame->BeginPublishing(publisher.get());
     }
     frame->Show();

@@ -378,8 +378,10 @@ struct Publisher::Core {
     }
 };
 
-Publisher::Publisher(const PublishSettings& settings, Report report) : settings_(settings) {
+Publisher::Publisher(const PublishSettings& settings, Report report, SamplingAtStart sampling) : settings_(settings) {
     core_ = std::make_shared<Core>();
+    // Before the thread starts: the first status goes out with the connection, and is never taken back.
+    if (sampling == SamplingAtStart::stopped) core_->status = "stopped";
     core_->settings = settings;
     core_->report = std::move(report);
     const double messagesAnHour = 2 * 3600 / std::max(settings.intervalSeconds, PUBLISH_INTERVAL_MINIMUM);

@@ -18,6 +18,8 @@
 
 class Publisher;
 
+enum class SamplingAtStart { running, stopped };
+
 // "pegelblick: " and the line on standard error, as both programs report
 // the publisher's lines.
 void reportOnStandardError(const std::string& line);
@@ -29,7 +31,9 @@ public:
     // with the count of messages dropped or never published.
     using Report = std::function<void(const std::string& line)>;
 
-    Publisher(const PublishSettings& settings, Report report);
+    // `sampling` says what the status topic says from the first connection:
+    // "online", or "stopped" for a window that waits for its first Start.
+    Publisher(const PublishSettings& settings, Report report, SamplingAtStart sampling = SamplingAtStart::running);
     // finish() with its default time limit, unless it was called.
     ~Publisher();
     Publisher(const Publisher&) = delete;

@@ -7,7 +7,9 @@ namespace {
 
 class MqttPublisher : public ReadingPublisher {
 public:
-    MqttPublisher(const PublishSettings& settings, PublisherReport report) : publisher_(settings, std::move(report)) {}
+    MqttPublisher(const PublishSettings& settings, PublisherReport report, bool samplingStopped)
+        : publisher_(settings, std::move(report),
+                     samplingStopped ? SamplingAtStart::stopped : SamplingAtStart::running) {}
     void hand(const Reading& reading) override { publisher_.hand(reading); }
     void samplingStopped() override { publisher_.samplingStopped(); }
     void samplingStarted() override { publisher_.samplingStarted(); }
@@ -18,8 +20,9 @@ private:
     Publisher publisher_;
 };
 
-std::unique_ptr<ReadingPublisher> makeMqttPublisher(const PublishSettings& settings, PublisherReport report) {
-    return std::make_unique<MqttPublisher>(settings, std::move(report));
+std::unique_ptr<ReadingPublisher> makeMqttPublisher(const PublishSettings& settings, PublisherReport report,
+                                                    bool samplingStopped) {
+    return std::make_unique<MqttPublisher>(settings, std::move(report), samplingStopped);
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ public:
 
 // One line for standard error, as Publisher::Report.
 using PublisherReport = std::function<void(const std::string& line)>;
-using MakePublisher = std::unique_ptr<ReadingPublisher> (*)(const PublishSettings& settings, PublisherReport report);
+// `samplingStopped`: the window waits for its first Start, and the status says "stopped" from the start.
+using MakePublisher = std::unique_ptr<ReadingPublisher> (*)(const PublishSettings& settings, PublisherReport report,
+                                                            bool samplingStopped);
 
 // What makes publishers; null, with the reason in `failure`, when it cannot
 // be loaded.

@@ -38,7 +38,7 @@ TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnec
     PublishSettings settings;
     ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
     std::string failure;
-    const auto publisher = publisherMaker(failure)(settings, nullptr);
+    const auto publisher = publisherMaker(failure)(settings, nullptr, false);
     frame->BeginPublishing(publisher.get());
     ASSERT_TRUE(waitUntil([&] { return publisher->connected(); }, 10000));
 
@@ -83,7 +83,7 @@ TEST_F(PublishingWindowTest, StopSendsThePartIntervalAtOnceAndTheStatusFollowsSt
     PublishSettings settings;
     ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
     std::string failure;
-    const auto publisher = publisherMaker(failure)(settings, nullptr);
+    const auto publisher = publisherMaker(failure)(settings, nullptr, false);
     frame->BeginPublishing(publisher.get());
     auto status = [](const std::string& payload) {
         return [payload](const std::vector<MqttMessage>& messages) {

@@ -112,4 +112,26 @@ TEST(Publisher, ABrokerNeverReachedIsReportedOnceWithItsReasonAndSoIsWhatWasNotS
     }
 }
 
+// A window that waits for its first Start: the broker hears "stopped" as the
+// first status, never an "online" taken back, however fast the connection is.
+TEST(Publisher, AStartStoppedSaysStoppedFirstAndOnlineOnlyAfterTheStart) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/status");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    Publisher publisher(settings, nullptr, SamplingAtStart::stopped);
+    ASSERT_TRUE(subscriber.waitForCount("lab/status", 1, seconds(10))) << broker.log();
+    publisher.samplingStarted();
+    ASSERT_TRUE(subscriber.waitForCount("lab/status", 2, seconds(10))) << broker.log();
+    publisher.finish();
+    ASSERT_TRUE(subscriber.waitForCount("lab/status", 3, seconds(10))) << broker.log();
+    std::vector<std::string> said;
+    for (const MqttMessage& m : subscriber.messages()) said.push_back(m.payload);
+    EXPECT_EQ(said, (std::vector<std::string>{"stopped", "online", "offline"}));
+}
+
 }  // namespace
