@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "quantity.h"
+
 constexpr const char* PUBLISH_PASSWORD_VARIABLE = "PEGELBLICK_MQTT_PASSWORD";
 constexpr double PUBLISH_INTERVAL_DEFAULT = 1.0;
 constexpr double PUBLISH_INTERVAL_MINIMUM = 0.1;
@@ -29,6 +31,8 @@ struct PublishSettings {
     std::string id;
     std::string machine;  // the machine's host name, which names the Home Assistant device
     bool haDiscovery = false;
+    // What the readings mean, published beside the volts; none: volts only.
+    std::optional<Quantity> quantity;
     // How many messages wait while the broker cannot be reached; the oldest
     // go first. 0: at least an hour's worth at the interval.
     size_t bufferCapacity = 0;

@@ -155,7 +155,9 @@ struct Publisher::Core {
     }
 
     void announce() {
-        if (settings.haDiscovery) publish({discoveryTopic(settings), discoveryConfig(settings), true});
+        if (!settings.haDiscovery) return;
+        publish({discoveryTopic(settings), discoveryConfig(settings), true});
+        if (settings.quantity) publish({quantityDiscoveryTopic(settings), quantityDiscoveryConfig(settings), true});
     }
 
     void onConnect(int code) {
@@ -384,9 +386,13 @@ Publisher::Publisher(const PublishSettings& settings, Report report, SamplingAtS
     if (sampling == SamplingAtStart::stopped) core_->status = "stopped";
     core_->settings = settings;
     core_->report = std::move(report);
-    const double messagesAnHour = 2 * 3600 / std::max(settings.intervalSeconds, PUBLISH_INTERVAL_MINIMUM);
+    // Each interval: the reading, the volts, and the value of a quantity.
+    const double messagesAnInterval = settings.quantity ? 3 : 2;
+    const double messagesAnHour =
+        messagesAnInterval * 3600 / std::max(settings.intervalSeconds, PUBLISH_INTERVAL_MINIMUM);
     core_->capacity = settings.bufferCapacity > 0 ? settings.bufferCapacity
                                                   : static_cast<size_t>(std::max(7200.0, std::ceil(messagesAnHour)));
+    summary_ = IntervalSummary(settings.quantity);
     ticksPerMessage_ = std::max(1, static_cast<int>(std::lround(settings.intervalSeconds * 1000 / SAMPLING_PERIOD_MS)));
     thread_ = std::thread([core = core_] { core->run(); });
 }
@@ -419,11 +425,13 @@ void Publisher::sendSummary() {
     if (summary_.empty()) return;
     Message reading{settings_.topic + "/reading", summary_.readingJson(), false};
     const std::optional<std::string> volts = summary_.voltsText();
+    const std::optional<std::string> value = summary_.valueText();
     summary_.clear();
     ticksInSummary_ = 0;
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->buffer.push_back(std::move(reading));
     if (volts) core_->buffer.push_back({settings_.topic + "/volts", *volts, false});
+    if (value) core_->buffer.push_back({settings_.topic + "/value", *value, false});
     while (core_->buffer.size() > core_->capacity) {
         core_->buffer.pop_front();
         ++core_->dropped;

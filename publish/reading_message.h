@@ -1,6 +1,6 @@
 // The messages a publisher sends: a summary of the readings of one interval
-// as JSON, the newest volts as a bare number, and the Home Assistant
-// discovery config. Formatted without the toolkit and whatever the locale.
+// as JSON, the newest volts (and value of the quantity) as a bare number, and
+// the Home Assistant discovery configs. Formatted without the toolkit and whatever the locale.
 #pragma once
 
 #include <optional>
@@ -12,19 +12,30 @@
 // The readings of one interval: the newest as it is, the ok ones summed up.
 class IntervalSummary {
 public:
+    // With a quantity, its value and statistics join the volts.
+    explicit IntervalSummary(std::optional<Quantity> quantity = std::nullopt) : quantity_(std::move(quantity)) {}
     void add(const Reading& reading);
     bool empty() const { return !newest_; }
     void clear();
 
-    // {"time":...,"state":...,"raw":...,"volts":...,"min":...,"max":...,"mean":...,"count":...}
+    // {"time":...,"state":...,"raw":...,"volts":...,"min":...,"max":...,"mean":...,"count":...}, with a
+    // quantity followed by "quantity","unit","value","value_min","value_max","value_mean" (numbers
+    // with its decimals).
     std::string readingJson() const;
     // "1.802": the newest volts, or nothing unless the newest reading is ok.
     std::optional<std::string> voltsText() const;
+    // "42.70": the newest value of the quantity; nothing without one or unless the newest reading is ok.
+    std::optional<std::string> valueText() const;
 
 private:
+    struct Statistics {
+        double minimum = 0, maximum = 0, sum = 0;
+        void add(double x, bool first);
+    };
+    std::optional<Quantity> quantity_;
     std::optional<Reading> newest_;
     int count_ = 0;
-    double minimum_ = 0, maximum_ = 0, sum_ = 0;
+    Statistics volts_, value_;
 };
 
 // A string as a JSON string literal, quotes included.
@@ -35,6 +46,14 @@ std::string jsonString(const std::string& text);
 // after the machine ("Pegelblick HOST").
 std::string discoveryTopic(const PublishSettings& settings);
 std::string discoveryConfig(const PublishSettings& settings);
+// The same for the quantity's sensor, beside the volts' one on the same
+// device; only with a quantity.
+std::string quantityDiscoveryTopic(const PublishSettings& settings);
+std::string quantityDiscoveryConfig(const PublishSettings& settings);
+
+// The Home Assistant device class whose units include `unit` ("temperature"
+// for "°C"), or empty where the unit does not map clearly onto one.
+std::string homeAssistantDeviceClass(const std::string& unit);
 
 // Seconds after which Home Assistant shows the value as unavailable when no
 // message came: a few intervals, at least 10.

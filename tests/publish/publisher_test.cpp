@@ -12,6 +12,7 @@
 #include "mqtt_broker.h"
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
+#include "reading_message.h"
 
 namespace {
 
@@ -132,6 +133,49 @@ TEST(Publisher, AStartStoppedSaysStoppedFirstAndOnlineOnlyAfterTheStart) {
     std::vector<std::string> said;
     for (const MqttMessage& m : subscriber.messages()) said.push_back(m.payload);
     EXPECT_EQ(said, (std::vector<std::string>{"stopped", "online", "offline"}));
+}
+
+// With a quantity, a subscriber gets its value in the reading and as a bare
+// number of its own, and Home Assistant a second sensor.
+TEST(Publisher, AQuantityReachesTheBrokerBesideTheVolts) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
+    switches.interval = "0.2";
+    switches.haDiscovery = true;
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    settings.quantity = Quantity{"Füllstand", "cm", 1, {{0, 0}, {3.6, 200}}};
+    {
+        Publisher publisher(settings, nullptr);
+        ASSERT_TRUE(pollUntil([&] { return publisher.connected(); }, 10000));
+        const auto start = system_clock::now();
+        // Two ticks an interval: 1023 (200.0 cm) and 512 (100.1 cm), then 512 and a failed read.
+        for (int i = 0; i < 2; ++i)
+            publisher.hand(Reading{start + milliseconds(100 * i), ReadingState::ok, 1023 - 511 * i});
+        publisher.hand(Reading{start + milliseconds(200), ReadingState::ok, 512});
+        publisher.hand(Reading{start + milliseconds(300), ReadingState::readError, 0});
+        ASSERT_TRUE(subscriber.waitForCount("lab/reading", 2)) << broker.log();
+    }
+    const std::vector<MqttMessage> readings = subscriber.messagesOn("lab/reading");
+    const json first = json::parse(readings[0].payload);
+    EXPECT_EQ(first["quantity"], "Füllstand");
+    EXPECT_EQ(first["unit"], "cm");
+    EXPECT_DOUBLE_EQ(first["value"].get<double>(), 100.1);
+    EXPECT_DOUBLE_EQ(first["value_max"].get<double>(), 200.0);
+    EXPECT_DOUBLE_EQ(first["value_mean"].get<double>(), 150.0);  // 150.049 at one decimal
+    EXPECT_TRUE(json::parse(readings[1].payload)["value"].is_null());
+    // Only an interval whose newest reading is good has a value, as with the volts.
+    const std::vector<MqttMessage> values = subscriber.messagesOn("lab/value");
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].payload, "100.1");
+    const std::optional<MqttMessage> sensor = retainedMessage(broker, quantityDiscoveryTopic(settings));
+    ASSERT_TRUE(sensor) << broker.log();
+    EXPECT_EQ(json::parse(sensor->payload)["unit_of_measurement"], "cm");
+    ASSERT_TRUE(retainedMessage(broker, discoveryTopic(settings))) << "the volts' sensor stays";
 }
 
 }  // namespace

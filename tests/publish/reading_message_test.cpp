@@ -150,4 +150,83 @@ TEST(DiscoveryConfig, AReadingExpiresAfterThreeIntervalsAndNoSoonerThanTenSecond
     for (const auto& [interval, seconds] : cases) EXPECT_EQ(expireAfterSeconds(interval), seconds) << interval;
 }
 
+// A thermistor divider: the value falls as the volts rise, so the interval's
+// lowest value is that of its highest volts.
+const Quantity TEMPERATURE{"Temperatur \"innen\"", "°C", 2, {{0, 100}, {3.6, -20}}};
+
+TEST_F(ReadingMessageInBerlin, WithAQuantityTheIntervalCarriesItsValueAndStatisticsAsNumbers) {
+    IntervalSummary summary(TEMPERATURE);
+    // 0 -> 100.00, 1023 -> -20.00, 512 -> 100 - 120 * 512 / 1023 = 39.94
+    for (int raw : {512, 0, 1023}) summary.add(reading(raw == 512 ? 0 : raw == 0 ? 1 : 2, ReadingState::ok, raw));
+    summary.add(reading(3, ReadingState::readError));
+    summary.add(reading(4, ReadingState::ok, 512));
+    const json parsed = json::parse(summary.readingJson());
+    EXPECT_EQ(parsed["quantity"], "Temperatur \"innen\"");
+    EXPECT_EQ(parsed["unit"], "°C");
+    EXPECT_DOUBLE_EQ(parsed["value"].get<double>(), 39.94);
+    EXPECT_DOUBLE_EQ(parsed["value_min"].get<double>(), -20.0);
+    EXPECT_DOUBLE_EQ(parsed["value_max"].get<double>(), 100.0);
+    // The mean of the four values, not the value of the mean volts.
+    EXPECT_DOUBLE_EQ(parsed["value_mean"].get<double>(), 39.97);
+    EXPECT_EQ(parsed["count"], 4);
+    EXPECT_EQ(parsed["volts"], 1.802) << "the volts stay";
+    // With its decimals, also where they are zeros.
+    EXPECT_NE(summary.readingJson().find("\"value_min\":-20.00,\"value_max\":100.00"), std::string::npos)
+        << summary.readingJson();
+    EXPECT_EQ(summary.valueText(), "39.94");
+
+    IntervalSummary failed(TEMPERATURE);
+    failed.add(reading(0, ReadingState::noBoard));
+    const json none = json::parse(failed.readingJson());
+    for (const char* field : {"value", "value_min", "value_max", "value_mean"})
+        EXPECT_TRUE(none[field].is_null()) << field;
+    EXPECT_EQ(failed.valueText(), std::nullopt);
+    // Cleared for the next interval, the quantity stays.
+    summary.clear();
+    summary.add(reading(5, ReadingState::ok, 0));
+    EXPECT_EQ(summary.valueText(), "100.00");
+    // Without a quantity, none of its fields.
+    IntervalSummary volts;
+    volts.add(reading(0, ReadingState::ok, 512));
+    EXPECT_FALSE(json::parse(volts.readingJson()).contains("value"));
+    EXPECT_EQ(volts.valueText(), std::nullopt);
+}
+
+TEST(DiscoveryConfig, AQuantityIsASecondSensorOfTheSameDeviceInItsUnit) {
+    PublishSwitches switches;
+    switches.url = "mqtt://broker/lab/tank";
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    settings.quantity = Quantity{"Füllstand", "cm", 1, {{0, 0}, {3.6, 200}}};
+    const json volts = json::parse(discoveryConfig(settings));
+    const json config = json::parse(quantityDiscoveryConfig(settings));
+    EXPECT_EQ(config["name"], "Füllstand lab/tank");
+    EXPECT_EQ(config["state_topic"], "lab/tank/reading");
+    EXPECT_EQ(config["value_template"], "{{ value_json.value }}");
+    EXPECT_EQ(config["unit_of_measurement"], "cm");
+    EXPECT_EQ(config["device_class"], "distance");
+    EXPECT_EQ(config["state_class"], "measurement");
+    EXPECT_NE(config["unique_id"], volts["unique_id"]);
+    EXPECT_EQ(quantityDiscoveryTopic(settings),
+              "homeassistant/sensor/" + config["unique_id"].get<std::string>() + "/config");
+    EXPECT_EQ(config["device"], volts["device"]) << "one device with two sensors";
+    EXPECT_EQ(config["availability_topic"], volts["availability_topic"]);
+
+    // A unit Home Assistant lists for no class, or for more than one, gets none; no unit, no unit field.
+    settings.quantity->unit = "%";
+    EXPECT_FALSE(json::parse(quantityDiscoveryConfig(settings)).contains("device_class"));
+    settings.quantity->unit = "";
+    const json bare = json::parse(quantityDiscoveryConfig(settings));
+    EXPECT_FALSE(bare.contains("unit_of_measurement"));
+    EXPECT_FALSE(bare.contains("device_class"));
+
+    const std::pair<const char*, const char*> units[] = {
+        {"°C", "temperature"}, {"K", "temperature"},    {"bar", "pressure"}, {"hPa", "pressure"},
+        {"mm", "distance"},    {"L", "volume_storage"}, {"mA", "current"},   {"V", "voltage"},
+        {"kg", "weight"},      {"Hz", "frequency"},     {"°c", ""},          {"cm³", ""},
+        {"ppm", ""},           {"Liter", ""},
+    };
+    for (const auto& [unit, deviceClass] : units) EXPECT_EQ(homeAssistantDeviceClass(unit), deviceClass) << unit;
+}
+
 }  // namespace
