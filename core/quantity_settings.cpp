@@ -57,12 +57,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::string numberText(double value) {
-    char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, result.ptr);
-}
-
 std::string parsePoint(const std::string& text, CalibrationPoint& point) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) return "a point is VOLTS:VALUE, not \"" + text + "\"";
@@ -86,6 +80,12 @@ std::optional<double> parseNumber(const std::string& text) {
     return value;
 }
 
+std::string shortNumberText(double value) {
+    char digits[64];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, result.ptr);
+}
+
 std::string quantityNameFault(const std::string& name) {
     return textFault(name, 1, QUANTITY_NAME_LONGEST);
 }
@@ -98,8 +98,8 @@ std::string calibrationFault(const std::vector<CalibrationPoint>& points) {
     if (points.size() < 2) return "at least two points are needed";
     for (size_t i = 1; i < points.size(); ++i)
         if (!(points[i].volts > points[i - 1].volts))
-            return "the volts must increase from point to point (" + numberText(points[i].volts) + " after " +
-                   numberText(points[i - 1].volts) + ")";
+            return "the volts must increase from point to point (" + shortNumberText(points[i].volts) + " after " +
+                   shortNumberText(points[i - 1].volts) + ")";
     return "";
 }
 
@@ -130,7 +130,7 @@ std::string parseCalibration(const std::string& text, std::vector<CalibrationPoi
 std::string calibrationText(const std::vector<CalibrationPoint>& points) {
     std::string text;
     for (const CalibrationPoint& point : points)
-        text += (text.empty() ? "" : ",") + numberText(point.volts) + ":" + numberText(point.value);
+        text += (text.empty() ? "" : ",") + shortNumberText(point.volts) + ":" + shortNumberText(point.value);
     return text;
 }
 
@@ -209,7 +209,7 @@ std::string quantityFileText(const Quantity& quantity) {
     if (!quantity.unit.empty()) text += "unit=" + quantity.unit + "\n";
     text += "decimals=" + std::to_string(quantity.decimals) + "\n";
     for (const CalibrationPoint& point : quantity.points)
-        text += "point=" + numberText(point.volts) + ":" + numberText(point.value) + "\n";
+        text += "point=" + shortNumberText(point.volts) + ":" + shortNumberText(point.value) + "\n";
     return text;
 }
 

@@ -57,5 +57,8 @@ std::string parseCalibration(const std::string& text, std::vector<CalibrationPoi
 // A number with a decimal point, whatever the locale: the whole text, finite.
 std::optional<double> parseNumber(const std::string& text);
 
+// "0.5", "-40", "0.1": a number as short as gives it back exactly, with a decimal point.
+std::string shortNumberText(double value);
+
 // "0.5:0,3.1:120": the points as --calibration takes them, each number as short as gives it back exactly.
 std::string calibrationText(const std::vector<CalibrationPoint>& points);
