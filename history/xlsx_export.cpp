@@ -176,13 +176,14 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
         cancelled = options.cancel && options.cancel->load(std::memory_order_relaxed);
     });
     writer.finish();
+    if (!cancelled && options.progress) options.progress(XLSX_CLOSING);
     const lxw_error written = writer.error();
     errno = 0;
     const lxw_error closed = workbook_close(book);
     const int closeErrno = errno;
     std::string reason;
     if (cancelled)
-        reason = "cancelled";
+        reason = XLSX_EXPORT_CANCELLED;
     else if (written != LXW_NO_ERROR)
         reason = lxw_strerror(written);
     else if (closed != LXW_NO_ERROR)
@@ -192,6 +193,10 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
     // On the disk before it takes its final name, so that a crash right after
     // leaves either the old file or the whole new one.
     if (reason.empty()) reason = flushToDisk(temporary);
+    // A cancel that came while the workbook was closed: the last moment at
+    // which the earlier file can still stay.
+    if (reason.empty() && options.cancel && options.cancel->load(std::memory_order_relaxed))
+        reason = XLSX_EXPORT_CANCELLED;
     if (reason.empty()) reason = replaceFile(temporary, path);
     if (!reason.empty()) removeFile(temporary);
     if (reason.empty() && options.progress) options.progress(1.0);

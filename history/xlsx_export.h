@@ -12,13 +12,22 @@
 
 #include "history_store.h"
 
+// What `progress` gets once every row is written, while the workbook is
+// closed: seconds for a large one, with no fraction to tell.
+constexpr double XLSX_CLOSING = -1;
+// The result of an export that `cancel` stopped.
+constexpr const char* XLSX_EXPORT_CANCELLED = "cancelled";
+
 struct XlsxExportOptions {
     // Rows per worksheet, the header included; more go on to the next
     // worksheet. The largest a worksheet can hold.
     std::uint32_t rowsPerSheet = 1048576;
     // A day of ticks takes seconds: the fraction of rows written goes to
-    // `progress` now and then, and `cancel`, once true, stops the export
-    // within a few milliseconds, leaving nothing behind.
+    // `progress` now and then, then XLSX_CLOSING, then 1 when the file is
+    // in place. `cancel`, once true, stops the writing of rows within a few
+    // milliseconds; during the closing it is looked at once the workbook is
+    // closed, before it takes the file's name. Either way nothing is left
+    // behind and a file already at `path` stays as it was.
     std::function<void(double)> progress;
     const std::atomic<bool>* cancel = nullptr;
 };

@@ -19,12 +19,12 @@ public:
     BackgroundWork(const BackgroundWork&) = delete;
     BackgroundWork& operator=(const BackgroundWork&) = delete;
 
+    // The fraction done, or below 0 while the job cannot tell one.
     double progress() const { return m_progress.load(std::memory_order_relaxed); }
     // Once true, everything the job wrote is visible to the caller.
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
+    // Asks the job to stop; whether it did, only its result tells.
     void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
-    // Whether cancel() was called: the job may have finished all the same.
-    bool cancelAsked() const { return m_cancel.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<double> m_progress{0};

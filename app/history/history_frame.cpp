@@ -152,7 +152,10 @@ void HistoryFrame::BuildWindow() {
     m_openButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnOpen, this);
     m_exportButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnExport, this);
     m_cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (m_work) m_work->cancel();
+        if (!m_work) return;
+        m_work->cancel();
+        // Taken: a job in a phase that looks at it only at its end shows so.
+        m_cancelButton->Disable();
     });
     m_workTimer.Bind(wxEVT_TIMER, &HistoryFrame::OnWorkTimer, this);
     m_plot->SetMouseActions({
@@ -330,7 +333,7 @@ void HistoryFrame::StartReading(const wxString& path) {
         [reading, file = path.utf8_string()](const auto& progress, const std::atomic<bool>& cancel) {
             reading->result = readRecording(file, reading->store, progress, &cancel);
         });
-    m_workEnded = [this, reading](bool) { ReadingEnded(*reading); };
+    m_workEnded = [this, reading]() { ReadingEnded(*reading); };
     ShowWork(READING_FILE + m_fileName + WORK_RUNS);
 }
 
@@ -350,8 +353,10 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
             everything ? exportXlsx(*store, file, options) : exportXlsx(*store, file, shown.from, shown.to, options);
     });
     const wxString name = wxFileName(path).GetFullName();
-    m_workEnded = [this, failure, name](bool cancelAsked) {
-        if (cancelAsked)
+    // What the export did decides the message, not whether a cancel was
+    // asked: one that came too late to stop it leaves a finished export.
+    m_workEnded = [this, failure, name]() {
+        if (*failure == XLSX_EXPORT_CANCELLED)
             WorkEnded(EXPORT_CANCELLED);
         else if (failure->empty())
             WorkEnded(EXPORTED + name);
@@ -359,6 +364,10 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
             WorkEnded(EXPORT_FAILED + name + ": " + wxString::FromUTF8(*failure));
     };
     ShowWork(EXPORTING_TO + name + WORK_RUNS);
+}
+
+double HistoryFrame::WorkProgress() const {
+    return m_work ? m_work->progress() : 1.0;
 }
 
 void HistoryFrame::ShowWork(const wxString& what) {
@@ -374,14 +383,17 @@ void HistoryFrame::ShowWork(const wxString& what) {
 void HistoryFrame::OnWorkTimer(wxTimerEvent&) {
     if (!m_work->finished()) {
         // A recording still being written grows while it is read.
-        m_progress->SetValue(static_cast<int>(std::clamp(m_work->progress(), 0.0, 1.0) * PROGRESS_STEPS));
+        const double progress = m_work->progress();
+        if (progress < 0)
+            m_progress->Pulse();  // under way, with no fraction to tell
+        else
+            m_progress->SetValue(static_cast<int>(std::min(progress, 1.0) * PROGRESS_STEPS));
         return;
     }
     m_workTimer.Stop();
-    const bool cancelAsked = m_work->cancelAsked();
     m_work.reset();  // the thread has ended: joined at once
     const auto ended = std::move(m_workEnded);
-    ended(cancelAsked);
+    ended();
 }
 
 void HistoryFrame::ReadingEnded(RecordingRead& reading) {
@@ -415,6 +427,7 @@ void HistoryFrame::ShowNotice(const wxString& text) {
 void HistoryFrame::WorkEnded(const wxString& message) {
     m_progress->Hide();
     m_cancelButton->Hide();
+    m_cancelButton->Enable();
     m_exportButton->Enable();
     m_messageText->SetLabel(message);
     m_messageText->GetParent()->Layout();

@@ -40,6 +40,8 @@ public:
     void StartExport(const wxString& path, bool everything);
     // Reading a recording or writing a workbook.
     bool Busy() const { return m_work != nullptr; }
+    // The fraction of that work done; below 0 while it can tell none.
+    double WorkProgress() const;
     // A line under the plot, until the next reading or export says more.
     void ShowNotice(const wxString& text);
     // What became of the last reading or export, or the last notice.
@@ -105,8 +107,8 @@ private:
 
     // The reading or export under way, and what it hands back.
     std::unique_ptr<BackgroundWork> m_work;
-    // What the window makes of the work's result once its thread has ended;
-    // told whether Abbrechen was clicked, which the work may have missed.
-    std::function<void(bool cancelAsked)> m_workEnded;
+    // What the window makes of the work's result once its thread has ended:
+    // the result alone tells whether a cancel stopped it.
+    std::function<void()> m_workEnded;
     wxTimer m_workTimer;
 };

@@ -5,6 +5,7 @@
 #include <wx/datetime.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -520,6 +521,39 @@ TEST_F(HistoryWindowTest, ExportWritesTheSpanShownOrTheWholeRunToAWorkbook) {
     EXPECT_NE(all[21].find("|n:1023.0|n:3.6|s:ok"), std::string::npos) << all[21];
     EXPECT_NE(all[41].find("|||s:no-board"), std::string::npos) << all[41];
     EXPECT_NE(all[71].find("|n:300.0|n:1.056|s:ok"), std::string::npos) << all[71];
+}
+
+// Abbrechen once every row is written, while the workbook is closed (the
+// bar pulses): either the earlier file stays as it was and the window says
+// the export was cancelled, or, where the cancel came too late, the window
+// says it is exported. Never "abgebrochen" about a file it replaced.
+TEST_F(HistoryWindowTest, ALateCancelNeverReplacesTheFileItSaysItDidNotExport) {
+    // Enough rows that the closing takes a while, even on a fast machine.
+    keepRun(start_, 1000000, ReadingState::ok, 512);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    TemporaryFolder folder("history-export");
+    const std::string path = folder.path() + "/keep.xlsx";
+    std::ofstream(path) << "the earlier export";
+    history->StartExport(wxString::FromUTF8(path), true);
+    ASSERT_TRUE(waitUntil([&] { return history->WorkProgress() < 0 || !history->Busy(); }, 120000));
+    ASSERT_TRUE(history->Busy()) << "the closing was over before it was seen: " << history->Message();
+    auto* cancel = dynamic_cast<wxButton*>(wxWindow::FindWindowByLabel("Abbrechen", history));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->IsShown());
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+    mouse.MouseClick();
+    ASSERT_TRUE(waitUntil([&] { return !cancel->IsEnabled() || !history->Busy(); })) << "the click went nowhere";
+    ASSERT_TRUE(waitUntil([&] { return !history->Busy(); }, 120000));
+    std::ifstream file(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(file)), {});
+    if (history->Message() == "Export abgebrochen")
+        EXPECT_TRUE(content == "the earlier export") << "replaced by " << content.size() << " bytes";
+    else
+        EXPECT_EQ(history->Message(), "Exportiert: keep.xlsx") << "neither cancelled nor exported";
+    EXPECT_EQ(workbookRows(path).size() > 1, history->Message() != "Export abgebrochen") << history->Message();
+    EXPECT_TRUE(cancel->IsEnabled()) << "ready for the next export";
 }
 
 }  // namespace

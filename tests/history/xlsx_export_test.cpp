@@ -156,8 +156,11 @@ TEST(XlsxExportTest, ProgressRisesToTheEndAndCancellingLeavesNothing) {
     watched.progress = [&](double fraction) { fractions.push_back(fraction); };
     ASSERT_EQ(exportXlsx(store, path, watched), "");
     ASSERT_GT(fractions.size(), 5u);
-    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    // The rows' fractions, the closing with none to tell, and the end.
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+    EXPECT_EQ(fractions[fractions.size() - 2], XLSX_CLOSING);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end() - 2));
+    EXPECT_GE(fractions.front(), 0.0);
     fs::remove(path);
 
     std::atomic<bool> cancel{false};
@@ -170,6 +173,26 @@ TEST(XlsxExportTest, ProgressRisesToTheEndAndCancellingLeavesNothing) {
     EXPECT_NE(exportXlsx(store, path, cancelled), "");
     EXPECT_TRUE(cancel.load());
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// A cancel that comes once every row is written, while the workbook is
+// closed, still leaves the earlier file at the name as it was.
+TEST(XlsxExportTest, ACancelWhileTheWorkbookIsClosedLeavesTheEarlierFile) {
+    HistoryStore store;
+    for (int i = 0; i < 3000; ++i) ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i % 1024}));
+    TemporaryFolder folder("history-xlsx");
+    const std::string path = folder.path() + "/keep.xlsx";
+    std::ofstream(fs::u8path(path)) << "the earlier export";
+    std::atomic<bool> cancel{false};
+    XlsxExportOptions late;
+    late.cancel = &cancel;
+    late.progress = [&](double fraction) {
+        if (fraction == XLSX_CLOSING) cancel = true;
+    };
+    EXPECT_EQ(exportXlsx(store, path, late), XLSX_EXPORT_CANCELLED);
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"keep.xlsx"});
+    std::ifstream earlier(fs::u8path(path));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "the earlier export");
 }
 
 // A name beyond ASCII, as a user's folders have them, replacing the earlier
