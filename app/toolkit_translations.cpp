@@ -13,10 +13,13 @@ void useToolkitTranslations() {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxFileName(besideProgram, "").GetPathWithSep() + "locale");
     // Unlike wxLocale, this leaves the C library's locale as the toolkit
     // set it, but for its messages: GTK's own texts in its dialogs follow
-    // them (the toolkit keeps GTK from taking the whole locale). Numbers,
-    // dates and character classes keep their form.
+    // them (the toolkit keeps GTK from taking the whole locale). Numbers and
+    // dates keep their form.
 #ifdef LC_MESSAGES
     std::setlocale(LC_MESSAGES, "");
+    // And the character set the messages come in: under the "C" one the C
+    // library spells the system's German reasons without their umlauts and ß.
+    std::setlocale(LC_CTYPE, "");
 #endif
 }
 

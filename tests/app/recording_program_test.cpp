@@ -478,6 +478,23 @@ TEST_F(SaveDialogTest, AFailedRecordingIsShownByTheDesktopsNotification) {
     EXPECT_TRUE(program.running());
 }
 
+// In the user's language the system's reason keeps its characters, in the
+// notification as on standard error.
+TEST_F(SaveDialogTest, TheNotificationGivesTheReasonInTheUsersLanguageWithItsCharacters) {
+    PrivateSessionBus bus;
+    NotificationServer server;
+    ASSERT_TRUE(server.ready()) << "dunst did not come up on the private bus";
+    std::ofstream(path) << HEADER << "\n";
+    const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok\n";
+    Program program({"--record", path, "--start"}, HEADER.size() + 1 + row.size() / 2, "",
+                    {"LC_ALL=de_DE.UTF-8", "LANGUAGE="});
+    ASSERT_TRUE(pollUntil([&] { return !program.errors().empty(); })) << fileContents(path);
+    // glibc's German for EFBIG.
+    const std::string reason = "Die Datei ist zu groß";
+    EXPECT_TRUE(pollUntil([&] { return server.shown().find(reason) != std::string::npos; }, 10000)) << server.shown();
+    EXPECT_NE(program.errors().find(reason), std::string::npos) << program.errors();
+}
+
 TEST_F(RecordingProgramTest, HelpListsTheNewSwitches) {
     Program program({"--help"});
     program.wait();
