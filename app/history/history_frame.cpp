@@ -227,6 +227,13 @@ void HistoryFrame::UpdateTexts() {
 
 void HistoryFrame::OnKey(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
+    // Closes this window only: unhandled, the key would go on to the main
+    // window's shortcuts, whose Ctrl+W ends the program.
+    if ((key == 'W' && event.GetModifiers() == wxMOD_CONTROL) ||
+        (key == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)) {
+        Close();
+        return;
+    }
     if (event.GetModifiers() & ~wxMOD_SHIFT) {
         event.Skip();
         return;

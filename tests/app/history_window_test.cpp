@@ -556,4 +556,21 @@ TEST_F(HistoryWindowTest, ALateCancelNeverReplacesTheFileItSaysItDidNotExport) {
     EXPECT_TRUE(cancel->IsEnabled()) << "ready for the next export";
 }
 
+// Ctrl+W and Esc close the history window and leave the main window, and
+// the program, running.
+TEST_F(HistoryWindowTest, CtrlWAndEscapeCloseOnlyTheHistoryWindow) {
+    keepTheKnownRun();
+    const std::pair<int, int> keys[] = {{'w', wxMOD_CONTROL}, {WXK_ESCAPE, wxMOD_NONE}};
+    for (const auto& [code, modifiers] : keys) {
+        SCOPED_TRACE(code);
+        HistoryFrame* history = openShown();
+        ASSERT_NE(history, nullptr);
+        wxUIActionSimulator().Char(code, modifiers);
+        EXPECT_TRUE(waitUntil([&] { return historyWindows().empty(); }, 5000)) << "the history window stays open";
+        spin(300);
+        EXPECT_TRUE(frame->IsShown());
+        EXPECT_FALSE(frame->IsBeingDeleted()) << "the main window closed too";
+    }
+}
+
 }  // namespace
