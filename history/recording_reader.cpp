@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "file_access.h"
-#include "quantity_settings.h"
 #include "recording_row.h"
 #include "value_text.h"
 
@@ -82,6 +81,13 @@ bool voltsMatch(std::string_view text, int raw) {
     return std::fabs(volts - voltsFromRaw(raw)) < 0.0006;
 }
 
+// A quantity's value as the writers format it: a finite number with a decimal point.
+bool isQuantityValue(std::string_view text) {
+    double value = 0;
+    const char* last = text.data() + text.size();
+    return !text.empty() && std::from_chars(text.data(), last, value).ptr == last && std::isfinite(value);
+}
+
 bool parseState(std::string_view text, ReadingState& state) {
     for (ReadingState known : {ReadingState::ok, ReadingState::readError, ReadingState::noBoard}) {
         if (text != stateName(known)) continue;
@@ -144,7 +150,7 @@ bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity
         reading.raw = 0;
         return fields[1].empty() && fields[2].empty() && fields[4].empty();
     }
-    if (withQuantity && !parseNumber(std::string(fields[4]))) return false;
+    if (withQuantity && !isQuantityValue(fields[4])) return false;
     return parseRaw(fields[1], reading.raw) && voltsMatch(fields[2], reading.raw);
 }
 
