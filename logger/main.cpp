@@ -68,7 +68,7 @@ int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
     return status;
 }
 
-// `metrics` is null without --metrics; `quantity` empty without --quantity.
+// `metrics` is null without --metrics; `quantity` empty when none is configured.
 int run(const CommandLine& line, const std::optional<Quantity>& quantity, const PublishSettings& publishSettings,
         MetricsState* metrics) {
     watchConsoleRequests();
