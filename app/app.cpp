@@ -13,6 +13,7 @@
 #include "reading_publisher.h"
 #include "recording_file.h"
 #include "recording_reader.h"
+#include "recording_row.h"
 #include "toolkit_translations.h"
 
 namespace {
@@ -129,7 +130,7 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         // Opened before any window: a file that cannot take a recording ends
         // the program, and is left as it was.
         const std::string file = path.utf8_string();
-        const std::string failure = m_recording.open(file);
+        const std::string failure = m_recording.open(file, recordingHeader(std::nullopt));
         if (!failure.empty()) {
             // An empty name (--record=) is named by its switch.
             reportRecordingFailure(file.empty() ? "--record" : file, failure);

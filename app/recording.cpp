@@ -162,7 +162,7 @@ void MyFrame::OnRecord(wxCommandEvent&) {
         // the question and the first row.
         bool declined = false;
         RecordingFile file;
-        const std::string failure = file.open(path, [&] {
+        const std::string failure = file.open(path, recordingHeader(std::nullopt), [&] {
             declined = !AgreesToContinue(name);
             return !declined;
         });

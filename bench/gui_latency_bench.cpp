@@ -36,6 +36,7 @@
 #include "publisher.h"
 #include "reading_publisher.h"
 #include "recording_file.h"
+#include "recording_row.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
     const char* viewFile = argc == 3 && std::string(argv[1]) == "--view" ? argv[2] : nullptr;
     if (recordInto) {
         RecordingFile file;
-        if (const std::string failure = file.open(recordInto); !failure.empty()) {
+        if (const std::string failure = file.open(recordInto, RECORDING_HEADER); !failure.empty()) {
             std::fprintf(stderr, "cannot record into %s: %s\n", recordInto, failure.c_str());
             return 2;
         }

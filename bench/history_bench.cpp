@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "history_store.h"
@@ -126,24 +127,30 @@ void BM_Nearest(benchmark::State& state) {
 }
 BENCHMARK(BM_Nearest);
 
-// A day's recording as the window writes it, made once per run and removed at its end.
+// A day's recording as the window writes it, without or with a quantity's
+// column, made once per run and removed at its end.
 struct DayRecording {
-    std::string path = "/tmp/pegelblick-history-bench-" + std::to_string(getpid()) + ".csv";
-    DayRecording() {
+    std::string path;
+    explicit DayRecording(const std::optional<Quantity>& quantity)
+        : path("/tmp/pegelblick-history-bench-" + std::to_string(getpid()) + (quantity ? "-quantity" : "") + ".csv") {
         std::ofstream file(path, std::ios::binary);
-        file << RECORDING_HEADER << '\n';
-        for (long long i = 0; i < DAY_TICKS; ++i) file << recordingRow(tickOf(i));
+        file << recordingHeader(quantity) << '\n';
+        for (long long i = 0; i < DAY_TICKS; ++i) file << recordingRow(tickOf(i), quantity);
     }
     ~DayRecording() { std::remove(path.c_str()); }
 };
 
-const std::string& dayRecording() {
-    static const DayRecording recording;
-    return recording.path;
+const std::string& dayRecording(bool withQuantity) {
+    if (withQuantity) {
+        static const DayRecording level(Quantity{"Füllstand", "cm", 2, {{0.5, 0}, {1.5, 40}, {3.1, 120}}});
+        return level.path;
+    }
+    static const DayRecording plain(std::nullopt);
+    return plain.path;
 }
 
 void BM_ReadADaysRecording(benchmark::State& state) {
-    const std::string& path = dayRecording();
+    const std::string& path = dayRecording(state.range(0) != 0);
     long long rows = 0;
     for (auto _ : state) {
         HistoryStore store;
@@ -154,7 +161,7 @@ void BM_ReadADaysRecording(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReadADaysRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadADaysRecording)->ArgName("quantity")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An hour of ticks into a workbook.
 void BM_ExportAnHour(benchmark::State& state) {

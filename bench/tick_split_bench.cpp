@@ -100,7 +100,7 @@ void runTicks(benchmark::State& state) {
 
 // A fresh recording file for a case; a case whose file cannot be opened is skipped.
 bool openRecording(RecordingFile& file, benchmark::State& state) {
-    const std::string failure = file.open(recordingPath());
+    const std::string failure = file.open(recordingPath(), RECORDING_HEADER);
     if (failure.empty()) return true;
     state.SkipWithError(failure.c_str());
     return false;

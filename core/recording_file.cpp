@@ -155,9 +155,9 @@ void closeFile(int fd) {
 }
 #endif
 
-std::string header() {
-    return std::string(RECORDING_HEADER) + RECORDING_LINE_END;
-}
+// The longest first line read to tell a recording: longer than any header,
+// a quantity's column with the longest name and unit, quoted, included.
+constexpr long long LONGEST_FIRST_LINE = 1024;
 
 // Reads `size` bytes from `offset` on; false if they cannot all be read.
 bool readAt(int fd, long long offset, std::string& data) {
@@ -171,22 +171,33 @@ bool readAt(int fd, long long offset, std::string& data) {
     return true;
 }
 
-// Whether an existing file begins with a recording's header line and its
-// line end, after which the rows go on.
-bool startsWithHeader(int fd, long long size) {
-    const size_t longest = std::string_view(RECORDING_HEADER).size() + 2;  // with \r\n
-    std::string start(static_cast<size_t>(std::min<long long>(size, static_cast<long long>(longest))), '\0');
-    if (!readAt(fd, 0, start)) return false;
+// The first line of a file, without its line end, read no further than a
+// recording's header could be long; `whole` tells whether its line end came.
+std::string firstLine(int fd, long long size, bool& whole) {
+    std::string start(static_cast<size_t>(std::min<long long>(size, LONGEST_FIRST_LINE)), '\0');
+    whole = false;
+    if (!readAt(fd, 0, start)) return {};
     const size_t lineEnd = start.find('\n');
-    return lineEnd != std::string::npos && isRecordingHeader(std::string_view(start).substr(0, lineEnd));
+    whole = lineEnd != std::string::npos;
+    return start.substr(0, lineEnd);
 }
 
-// The first line of a file, without its line end, read no further than a
-// recording's line could be long.
-std::string firstLine(int fd, long long size) {
-    std::string start(static_cast<size_t>(std::min<long long>(size, 256)), '\0');
-    if (!readAt(fd, 0, start)) return {};
-    return start.substr(0, start.find('\n'));
+// Why an existing file that does not begin with `header` and a line end is
+// refused: another recording's header, a recording that lost its header, or
+// no recording at all. Empty if it does begin so.
+std::string refusalOfFirstLine(int fd, long long size, const std::string& header) {
+    bool whole = false;
+    std::string line = firstLine(fd, size, whole);
+    if (whole && !line.empty() && line.back() == '\r') line.pop_back();
+    if (whole && line == header) return {};
+    if (whole && isRecordingHeader(line)) return otherColumnsReason(line, header);
+    // A rotation that copies the file and then truncates it can leave rows
+    // without their header; the rows are ours, but nothing proves the file
+    // whole, so it is left for the user to mend.
+    if (looksLikeRecordingRow(line))
+        return "a recording that lost its header line (" + header +
+               "), as a rotation by copy and truncate leaves it: put that line at its start, or move the file away";
+    return notARecordingReason();
 }
 
 // The length of the file up to its last line end, read backwards from its
@@ -228,7 +239,10 @@ void letWritesBeyondTheSizeLimitFail() {
 }
 
 RecordingFile::RecordingFile(RecordingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      path_(std::move(other.path_)),
+      header_(std::move(other.header_)) {}
 
 RecordingFile& RecordingFile::operator=(RecordingFile&& other) noexcept {
     if (this != &other) {
@@ -236,6 +250,7 @@ RecordingFile& RecordingFile::operator=(RecordingFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         size_ = other.size_;
         path_ = std::move(other.path_);
+        header_ = std::move(other.header_);
     }
     return *this;
 }
@@ -244,7 +259,8 @@ RecordingFile::~RecordingFile() {
     close();
 }
 
-std::string RecordingFile::open(const std::string& path, const std::function<bool()>& continueEarlier) {
+std::string RecordingFile::open(const std::string& path, const std::string& header,
+                                const std::function<bool()>& continueEarlier) {
     close();
     writeFailed_ = false;
     if (path.empty()) return "no file name given";
@@ -270,16 +286,8 @@ std::string RecordingFile::open(const std::string& path, const std::function<boo
     long long size = seekTo(fd, 0, SEEK_END);
     if (size < 0) return refuse(std::strerror(errno));
     if (size > 0) {
-        if (!startsWithHeader(fd, size)) {
-            // A rotation that copies the file and then truncates it can leave
-            // rows without their header; the rows are ours, but nothing proves
-            // the file whole, so it is left for the user to mend.
-            if (looksLikeRecordingRow(firstLine(fd, size)))
-                return refuse(std::string("a recording that lost its header line (") + RECORDING_HEADER +
-                              "), as a rotation by copy and truncate leaves it: put that line at its start, "
-                              "or move the file away");
-            return refuse(notARecordingReason());
-        }
+        const std::string refusal = refusalOfFirstLine(fd, size, header);
+        if (!refusal.empty()) return refuse(refusal);
         if (continueEarlier && !continueEarlier()) return refuse("");
         // A row glued onto a cut-short line would shift every column after it.
         errno = 0;
@@ -298,7 +306,8 @@ std::string RecordingFile::open(const std::string& path, const std::function<boo
     fd_ = fd;
     size_ = size > 0 ? size : 0;
     path_ = path;
-    if (size <= 0) return append(header());
+    header_ = header + RECORDING_LINE_END;
+    if (size <= 0) return append(header_);
     return {};
 }
 
@@ -316,7 +325,7 @@ std::string RecordingFile::append(const std::string& line) {
         reportRecordingFailure(path_, "was cut short to " + std::to_string(size_) + " bytes under the recording" +
                                           (size_ == 0 ? ", which goes on with its header" : ""));
         if (size_ == 0) {
-            const std::string failure = append(header());
+            const std::string failure = append(header_);
             if (!failure.empty()) return failure;
         }
     }

@@ -32,17 +32,20 @@ public:
 
     // Opens `path` (UTF-8) for appending and holds it locked against other
     // recordings until it is closed: a lock on Linux, a share mode that
-    // denies writing on Windows. A new or empty file gets the header; an
-    // earlier recording whose last line was cut short (a power cut, a writer
-    // that crashed) loses that incomplete line first, which is said on
-    // standard error. Any other file, one that another recording holds, or
-    // one that is no plain file, is refused and stays as it was. Returns the
-    // reason for a refusal; empty on success.
+    // denies writing on Windows. A new or empty file gets `header` (the
+    // first line, recordingHeader(), without its line end); an earlier
+    // recording whose last line was cut short (a power cut, a writer that
+    // crashed) loses that incomplete line first, which is said on standard
+    // error. A recording that begins with another header (another quantity,
+    // or one with and one without), any other file, one that another
+    // recording holds, or one that is no plain file, is refused and stays as
+    // it was. Returns the reason for a refusal; empty on success.
     //
     // `continueEarlier`, if given, is asked before an earlier recording is
-    // continued (a file that begins with the header); if it says no, the file is left as
-    // it was and closed, and the result is empty.
-    std::string open(const std::string& path, const std::function<bool()>& continueEarlier = nullptr);
+    // continued (a file that begins with `header`); if it says no, the file is
+    // left as it was and closed, and the result is empty.
+    std::string open(const std::string& path, const std::string& header,
+                     const std::function<bool()>& continueEarlier = nullptr);
 
     bool isOpen() const { return fd_ >= 0; }
     // Whether the last failure was a write (a full disk), not a refusal:
@@ -67,4 +70,5 @@ private:
     bool writeFailed_ = false;
     long long size_ = 0;  // the file's length after the last complete line
     std::string path_;
+    std::string header_;  // the first line, with its line end
 };

@@ -25,6 +25,29 @@ long long secondsAsIfUtc(const std::tm& time) {
     return days * 86400 + time.tm_hour * 3600LL + time.tm_min * 60LL + time.tm_sec;
 }
 
+// The field that is the whole of `text`, unquoted; nullopt if it is none:
+// a stray quote, or text after the closing one.
+std::optional<std::string> wholeCsvField(std::string_view text) {
+    if (text.empty() || text.front() != '"') {
+        if (text.find('"') != std::string_view::npos || text.find(',') != std::string_view::npos) return std::nullopt;
+        return std::string(text);
+    }
+    std::string field;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            field += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            ++i;
+        } else {
+            // The closing quote ends the line.
+            if (i + 1 != text.size()) return std::nullopt;
+            return field;
+        }
+    }
+    return std::nullopt;  // never closed
+}
+
 }  // namespace
 
 const char* stateName(ReadingState state) {
@@ -81,17 +104,53 @@ std::string recordingRow(const std::string& time, ReadingState state, int raw, f
     return row + "," + stateName(state) + RECORDING_LINE_END;
 }
 
-std::string recordingRow(const Reading& reading) {
-    return recordingRow(localIsoTimestamp(reading.time), reading.state, reading.raw, levelOfRaw(reading.raw));
+std::string recordingRow(const Reading& reading, const std::optional<Quantity>& quantity) {
+    std::string row =
+        recordingRow(localIsoTimestamp(reading.time), reading.state, reading.raw, levelOfRaw(reading.raw));
+    if (!quantity) return row;
+    // The quantity's value goes before the line end.
+    row.resize(row.size() - std::string_view(RECORDING_LINE_END).size());
+    return row + "," + quantityNumberOfReading(*quantity, reading) + RECORDING_LINE_END;
 }
 
-bool isRecordingHeader(std::string_view firstLine) {
+std::string csvField(const std::string& text) {
+    const bool blankAtAnEnd =
+        !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t');
+    if (!blankAtAnEnd && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string recordingHeader(const std::optional<Quantity>& quantity) {
+    if (!quantity) return RECORDING_HEADER;
+    return std::string(RECORDING_HEADER) + "," + csvField(quantityColumnName(*quantity));
+}
+
+bool isRecordingHeader(std::string_view firstLine, std::optional<std::string>* quantityColumn) {
     if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
-    return firstLine == RECORDING_HEADER;
+    std::optional<std::string> column;
+    const std::string_view fixed = RECORDING_HEADER;
+    if (firstLine.substr(0, fixed.size()) != fixed) return false;
+    if (firstLine.size() > fixed.size()) {
+        if (firstLine[fixed.size()] != ',') return false;
+        column = wholeCsvField(firstLine.substr(fixed.size() + 1));
+        // A quantity always has a name.
+        if (!column || column->empty()) return false;
+    }
+    if (quantityColumn) *quantityColumn = column;
+    return true;
 }
 
 std::string notARecordingReason() {
     return std::string("not a recording of this program (its first line is not ") + RECORDING_HEADER + ")";
+}
+
+std::string otherColumnsReason(const std::string& found, const std::string& expected) {
+    return "a recording with the columns \"" + found + "\", not \"" + expected + "\"";
 }
 
 bool looksLikeRecordingRow(const std::string& line) {
@@ -105,10 +164,21 @@ bool looksLikeRecordingRow(const std::string& line) {
                                             : c == shape[i];
         if (!fits) return false;
     }
-    const size_t state = line.rfind(',');
-    if (state < shape.size()) return false;
-    const std::string name = line.substr(state + 1);
+    // Then raw,volts,state and perhaps a quantity's value: the state is the
+    // fourth field.
+    std::string rest = line.substr(shape.size());
+    if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+    size_t stateAt = 0;
+    for (int comma = 0; comma < 2; ++comma) {
+        stateAt = rest.find(',', stateAt);
+        if (stateAt == std::string::npos) return false;
+        ++stateAt;
+    }
+    const size_t stateEnd = rest.find(',', stateAt);
+    if (stateEnd != std::string::npos && rest.find(',', stateEnd + 1) != std::string::npos) return false;
+    const std::string name =
+        rest.substr(stateAt, stateEnd == std::string::npos ? std::string::npos : stateEnd - stateAt);
     for (const ReadingState s : {ReadingState::ok, ReadingState::readError, ReadingState::noBoard})
-        if (name == stateName(s) || name == std::string(stateName(s)) + "\r") return true;
+        if (name == stateName(s)) return true;
     return false;
 }

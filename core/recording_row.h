@@ -4,22 +4,41 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "quantity.h"
 #include "reading.h"
 
-// The first line of every recording; a file that starts otherwise is not one.
+// The first line of every recording without a quantity; a file that starts
+// neither so nor so with a quantity's column after it is not one.
 constexpr const char* RECORDING_HEADER = "time,raw,volts,state";
 
-// Whether the first line of a file, up to its \n, is the header; the \r of
-// a Windows line end may end it, as a recording may have begun on the other
-// platform.
-bool isRecordingHeader(std::string_view firstLine);
+// The first line of a recording, without its line end: RECORDING_HEADER,
+// and with a quantity its column ("Füllstand [cm]") as a fifth, quoted as
+// CSV needs it.
+std::string recordingHeader(const std::optional<Quantity>& quantity);
 
-// Why a file whose first line is not the header is refused, as both programs
-// and the history say it.
+// A field of a CSV line as RFC 4180 writes it: in double quotes, inner ones
+// doubled, when it holds a comma, a quote or a line break, or begins or ends
+// with a blank (which a spreadsheet would otherwise trim); else as it is.
+std::string csvField(const std::string& text);
+
+// Whether the first line of a file, up to its \n, is a recording's header,
+// with or without a quantity's column; the \r of a Windows line end may end
+// it, as a recording may have begun on the other platform. `quantityColumn`,
+// if given, gets the column's name without its quotes, or nullopt.
+bool isRecordingHeader(std::string_view firstLine, std::optional<std::string>* quantityColumn = nullptr);
+
+// Why a file whose first line is no recording's header is refused, as both
+// programs and the history say it.
 std::string notARecordingReason();
+
+// Why a recording whose header is `found` is not continued by one whose
+// header is `expected` (another quantity, or one with and one without): its
+// rows would not fit the columns. Both programs say it so.
+std::string otherColumnsReason(const std::string& found, const std::string& expected);
 
 #ifdef _WIN32
 constexpr const char* RECORDING_LINE_END = "\r\n";
@@ -46,10 +65,12 @@ std::tm localCalendarTime(std::time_t moment);
 // does); both stay empty unless the state is ok.
 std::string recordingRow(const std::string& time, ReadingState state, int raw, float level);
 
-// The row of a reading: its time in the user's time zone, its raw value and volts.
-std::string recordingRow(const Reading& reading);
+// The row of a reading: its time in the user's time zone, its raw value and
+// volts, and with a quantity its value as a fifth field (empty unless ok).
+std::string recordingRow(const Reading& reading, const std::optional<Quantity>& quantity = std::nullopt);
 
 // Whether a line (without its line end) has the shape of a row: a timestamp
-// as isoTimestamp writes it, two fields and a state name. Tells a recording
-// that lost its header from a file of another program.
+// as isoTimestamp writes it, two fields and a state name, and perhaps a
+// quantity's value after it. Tells a recording that lost its header from a
+// file of another program.
 bool looksLikeRecordingRow(const std::string& line);

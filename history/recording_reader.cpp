@@ -19,9 +19,10 @@ namespace {
 // A block this size takes a few milliseconds to parse: progress and cancel
 // are looked at once per block.
 constexpr size_t BLOCK_BYTES = 64 * 1024;
-// Longer than any row the writers make, with room to spare; a longer line is
-// skipped without being held in memory.
-constexpr size_t LONGEST_ROW = 256;
+// Longer than any line the writers make (a header with a quantity's longest
+// name and unit, a row with a quantity's largest value), with room to spare;
+// a longer line is skipped without being held in memory.
+constexpr size_t LONGEST_ROW = 1024;
 
 // The field [at, at + length) of `text` as a number of digits only.
 bool digits(std::string_view text, size_t at, size_t length, unsigned& value) {
@@ -80,6 +81,13 @@ bool voltsMatch(std::string_view text, int raw) {
     return std::fabs(volts - voltsFromRaw(raw)) < 0.0006;
 }
 
+// A quantity's value as the writers format it: a finite number with a decimal point.
+bool isQuantityValue(std::string_view text) {
+    double value = 0;
+    const char* last = text.data() + text.size();
+    return !text.empty() && std::from_chars(text.data(), last, value).ptr == last && std::isfinite(value);
+}
+
 bool parseState(std::string_view text, ReadingState& state) {
     for (ReadingState known : {ReadingState::ok, ReadingState::readError, ReadingState::noBoard}) {
         if (text != stateName(known)) continue;
@@ -113,9 +121,8 @@ RecordingReadResult checkRecordingHeader(const std::string& path) {
     RecordingReadResult result;
     const std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
     if (!file) return unreadableResult(errno);
-    // The header and its line end; anything longer is not the header.
-    char start[64];
-    static_assert(sizeof start > sizeof "time,raw,volts,state\r\n");
+    // The header and its line end; anything longer is not a header.
+    char start[LONGEST_ROW];
     const size_t got = std::fread(start, 1, sizeof start, file.get());
     if (got == 0 && std::ferror(file.get())) {
         return unreadableResult(errno != 0 ? errno : EIO);
@@ -123,25 +130,27 @@ RecordingReadResult checkRecordingHeader(const std::string& path) {
     std::string_view line(start, got);
     const size_t end = line.find('\n');
     if (end == std::string_view::npos && got == sizeof start) return notARecordingResult();
-    if (!isRecordingHeader(line.substr(0, end))) return notARecordingResult();
+    if (!isRecordingHeader(line.substr(0, end), &result.quantityColumn)) return notARecordingResult();
     return result;
 }
 
-bool parseRecordingRow(std::string_view row, Reading& reading) {
-    std::string_view fields[4];
+bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity) {
+    const size_t expected = withQuantity ? 5 : 4;
+    std::string_view fields[5];
     size_t count = 0, start = 0;
     for (size_t i = 0; i <= row.size(); ++i) {
         if (i < row.size() && row[i] != ',') continue;
-        if (count == 4) return false;
+        if (count == expected) return false;
         fields[count++] = row.substr(start, i - start);
         start = i + 1;
     }
-    if (count != 4) return false;
+    if (count != expected) return false;
     if (!parseTime(fields[0], reading.time) || !parseState(fields[3], reading.state)) return false;
     if (reading.state != ReadingState::ok) {
         reading.raw = 0;
-        return fields[1].empty() && fields[2].empty();
+        return fields[1].empty() && fields[2].empty() && fields[4].empty();
     }
+    if (withQuantity && !isQuantityValue(fields[4])) return false;
     return parseRaw(fields[1], reading.raw) && voltsMatch(fields[2], reading.raw);
 }
 
@@ -163,11 +172,12 @@ RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
     auto takeLine = [&](std::string_view line) {
         if (!headerSeen) {
             headerSeen = true;
-            return isRecordingHeader(line);
+            // As long as checkRecordingHeader reads, its line end included.
+            return line.size() < LONGEST_ROW && isRecordingHeader(line, &result.quantityColumn);
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Reading reading;
-        if (parseRecordingRow(line, reading) && store.append(reading))
+        if (parseRecordingRow(line, reading, result.quantityColumn.has_value()) && store.append(reading))
             ++result.rows;
         else
             ++result.skipped;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,17 +24,22 @@ struct RecordingReadResult {
     std::string reason;        // one line for the user, empty when read
     std::int64_t rows = 0;     // rows stored
     std::int64_t skipped = 0;  // malformed rows: cut, a bad number, an unknown state, time going backwards
+    // The name of the recording's fifth column, "Füllstand [cm]", when it was
+    // recorded with a quantity: once its header was read.
+    std::optional<std::string> quantityColumn;
 };
 
 // One row without its line end. False when it is malformed: a field missing
 // or too many, a time that is not "2026-12-16T09:30:01.123+01:00" or no such
 // day, a raw value outside 0..65535 or volts that do not match it, values
-// on a row without a reading, or an unknown state.
-bool parseRecordingRow(std::string_view row, Reading& reading);
+// on a row without a reading, or an unknown state. `withQuantity`: the row
+// has a fifth field, the quantity's value, a number with a decimal point on
+// a reading and empty otherwise; the store takes the raw value only.
+bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity = false);
 
-// Whether `path` begins with a recording's header: `read` (and no rows),
-// `notARecording` or `unreadable`. Reads only the first line, so that it
-// may run where waiting is not allowed.
+// Whether `path` begins with a recording's header: `read` (and no rows, but
+// its quantity's column), `notARecording` or `unreadable`. Reads only the
+// first line, so that it may run where waiting is not allowed.
 RecordingReadResult checkRecordingHeader(const std::string& path);
 
 // Reads `path` (UTF-8) into `store`, rows with \n or \r\n line ends.

@@ -16,6 +16,15 @@ const Switch SWITCHES[] = {
     {"--record=<str>",
      "record every reading into this CSV file instead of standard output (an earlier recording is continued; "
      "%Y, %m and %d in the name start a new file every day)"},
+    {"--quantity=<str>",
+     "what the readings measure, e.g. Pegel: its value goes into a fifth column (needs --calibration)"},
+    {"--unit=<str>", "the quantity's unit, e.g. cm (default: none)"},
+    {"--calibration=<str>",
+     "the quantity at two or more voltages, VOLTS:VALUE,VOLTS:VALUE,... with the volts increasing; straight "
+     "lines between them and beyond the ends"},
+    {"--decimals=<str>", "the quantity's decimals, 0 to 6 (default: as many as show one step of the converter)"},
+    {"--quantity-file=<str>",
+     "read the quantity from this file (lines name=, unit=, decimals=, point=VOLTS:VALUE); the switches win over it"},
     {"--publish=<str>",
      "publish the readings to an MQTT broker: mqtt[s]://[USER@]HOST[:PORT]/TOPIC (the password comes from the "
      "environment variable PEGELBLICK_MQTT_PASSWORD)"},
@@ -45,8 +54,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "-h" || argument == "--help")
-            return CommandLine{CommandLine::Action::help, false, {}, {}, {}, {}};
-        if (argument == "--version") return CommandLine{CommandLine::Action::version, false, {}, {}, {}, {}};
+            return CommandLine{CommandLine::Action::help, false, {}, {}, {}, {}, {}};
+        if (argument == "--version") return CommandLine{CommandLine::Action::version, false, {}, {}, {}, {}, {}};
         if (argument == "--ha-discovery") {
             line.publish.haDiscovery = true;
             continue;
@@ -55,10 +64,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         struct ValueSwitch {
             const char* name;
             std::optional<std::string>* target;
+            // The quantity's switches: a repeated one is checked with the rest
+            // of the quantity, whose faults end the program with status 2.
+            bool namedWhenRepeated = false;
         };
         std::optional<std::string> record, metrics;
         const ValueSwitch valueSwitches[] = {{"record", &record},
                                              {"metrics", &metrics},
+                                             {"quantity", &line.quantity.name, true},
+                                             {"unit", &line.quantity.unit, true},
+                                             {"calibration", &line.quantity.calibration, true},
+                                             {"decimals", &line.quantity.decimals, true},
+                                             {"quantity-file", &line.quantity.file, true},
                                              {"publish", &line.publish.url},
                                              {"publish-ca", &line.publish.caFile},
                                              {"publish-interval", &line.publish.interval},
@@ -90,6 +107,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.recordPattern = value;
         } else if (matched->target == &metrics) {
             line.metrics.push_back(value);
+        } else if (matched->namedWhenRepeated) {
+            std::vector<std::string>& repeated = line.quantity.repeated;
+            if (!*matched->target)
+                *matched->target = value;
+            else if (std::find(repeated.begin(), repeated.end(), matched->name) == repeated.end())
+                repeated.push_back(matched->name);
         } else {
             if (*matched->target) return failed(std::string("Option '") + matched->name + "' given more than once.");
             *matched->target = value;
@@ -102,7 +125,8 @@ std::string usageText() {
     size_t width = 0;
     for (const Switch& s : SWITCHES) width = std::max(width, std::string(s.names).size());
     std::string text =
-        "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
+        "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--quantity <str>] [--unit <str>] "
+        "[--calibration <str>] [--decimals <str>] [--quantity-file <str>] [--publish <str>] [--publish-ca <str>] "
         "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
     for (const Switch& s : SWITCHES) {
         const std::string names = s.names;

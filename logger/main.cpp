@@ -17,6 +17,7 @@
 #include "metrics_server.h"
 #include "metrics_state.h"
 #include "publisher.h"
+#include "quantity_settings.h"
 #include "row_output.h"
 #include "service_manager.h"
 #include "service_status.h"
@@ -67,10 +68,11 @@ int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
     return status;
 }
 
-// `metrics` is null without --metrics.
-int run(const CommandLine& line, const PublishSettings& publishSettings, MetricsState* metrics) {
+// `metrics` is null without --metrics; `quantity` empty when none is configured.
+int run(const CommandLine& line, const std::optional<Quantity>& quantity, const PublishSettings& publishSettings,
+        MetricsState* metrics) {
     watchConsoleRequests();
-    RowOutput output;
+    RowOutput output(quantity);
     std::optional<Publisher> publisher;
     // A reader that went away (`| head`) ends the logger quietly, as it
     // would any filter; other failures of standard output are said.
@@ -143,7 +145,13 @@ int main(int argc, char** argv) {
         case CommandLine::Action::run:
             break;
     }
-    // Publishing switches are checked before the board is touched or a file opened.
+    // The quantity and publishing switches are checked before the board is
+    // touched or a file opened.
+    std::optional<Quantity> quantity;
+    if (const std::string fault = quantityFrom(line.quantity, quantity); !fault.empty()) {
+        reportOnStandardError(fault);
+        return EXIT_UNUSABLE_SWITCH;
+    }
     PublishSettings publishSettings;
     const std::string fault = publishSettingsFrom(line.publish, PublisherOrigin{"logger", machineName()},
                                                   std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
@@ -164,5 +172,5 @@ int main(int argc, char** argv) {
             return EXIT_UNUSABLE_SWITCH;
         }
     }
-    return run(line, publishSettings, metricsServer ? &metrics : nullptr);
+    return run(line, quantity, publishSettings, metricsServer ? &metrics : nullptr);
 }

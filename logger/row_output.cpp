@@ -19,7 +19,8 @@ std::string rows(size_t count) {
 
 }  // namespace
 
-RowOutput::RowOutput(size_t waitingCapacity) : waiting_(waitingCapacity) {}
+RowOutput::RowOutput(std::optional<Quantity> quantity, size_t waitingCapacity)
+    : quantity_(std::move(quantity)), header_(recordingHeader(quantity_)), waiting_(waitingCapacity) {}
 
 RowOutput::~RowOutput() {
     finish();
@@ -36,7 +37,7 @@ RowOutput::Outcome RowOutput::toStandardOutput(const std::string& text) {
 RowOutput::Outcome RowOutput::openStandardOutput() {
     toFile_ = false;
     target_ = STANDARD_OUTPUT;
-    return toStandardOutput(std::string(RECORDING_HEADER) + RECORDING_LINE_END);
+    return toStandardOutput(header_ + RECORDING_LINE_END);
 }
 
 std::string RowOutput::openFile(const std::string& pattern, std::chrono::system_clock::time_point now) {
@@ -71,7 +72,7 @@ std::string RowOutput::openNamed(const std::string& name) {
         const std::string failure = makeFolder(folder);
         if (!failure.empty()) return failure;
     }
-    return file_.open(name);
+    return file_.open(name, header_);
 }
 
 std::string RowOutput::writeRow(const Reading& reading) {
@@ -81,11 +82,11 @@ std::string RowOutput::writeRow(const Reading& reading) {
         const std::string failure = openNamed(name);
         if (!failure.empty()) return failure;
     }
-    return file_.append(recordingRow(reading));
+    return file_.append(recordingRow(reading, quantity_));
 }
 
 RowOutput::Outcome RowOutput::write(const Reading& reading, Clock::time_point now) {
-    if (!toFile_) return toStandardOutput(recordingRow(reading));
+    if (!toFile_) return toStandardOutput(recordingRow(reading, quantity_));
     if (!failing_) {
         const std::string failure = writeRow(reading);
         if (failure.empty()) return Outcome::written;

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "file_closer.h"
+#include "quantity.h"
 #include "reading.h"
 #include "recording_file.h"
 #include "waiting_rows.h"
@@ -29,7 +31,9 @@ public:
         standardOutputFailed,  // standard output failed otherwise; failure() says why
     };
 
-    explicit RowOutput(size_t waitingCapacity = WAITING_ROWS_DEFAULT);
+    // With a quantity every row carries its value as a fifth column, and a
+    // file continued must be a recording of the same quantity.
+    explicit RowOutput(std::optional<Quantity> quantity = std::nullopt, size_t waitingCapacity = WAITING_ROWS_DEFAULT);
     // Writes what it can of the rows that wait (see finish()).
     ~RowOutput();
     RowOutput(const RowOutput&) = delete;
@@ -39,7 +43,8 @@ public:
     Outcome openStandardOutput();
 
     // Rows into the file `pattern` names for the date of `now`: an earlier
-    // recording is continued, any other file refused and left as it was.
+    // recording with the same header is continued, any other file refused
+    // and left as it was.
     // Folders that come from date fields are made. Empty on success, else
     // the reason (target() names the file): nothing is sampled then. A file
     // that only lacks room for its header is reported as a failed write and
@@ -77,6 +82,8 @@ private:
     // Reports the failure once; from now on the rows wait, and the next try comes in a second.
     void beginWaiting(const std::string& failure, Clock::time_point now);
 
+    std::optional<Quantity> quantity_;
+    std::string header_;  // the first line, without its line end
     bool toFile_ = false;
     std::string pattern_;
     std::string target_;

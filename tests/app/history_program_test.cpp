@@ -18,7 +18,9 @@ const std::string FIXTURES = HISTORY_FIXTURES;
 TEST(HistoryProgramTest, TheViewSwitchShowsOnlyTheRecordingsHistoryAndEndsWithIt) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--view", FIXTURES + "/mixed_states.csv"},
-          std::vector<std::string>{"--view=" + FIXTURES + "/crlf.csv"}}) {
+          std::vector<std::string>{"--view=" + FIXTURES + "/crlf.csv"},
+          // Recorded with a quantity's column.
+          std::vector<std::string>{"--view", FIXTURES + "/quantity.csv"}}) {
         const std::string name = arguments.back().substr(arguments.back().rfind('/') + 1);
         const std::string title = historyTitleOf(name);
         Program program(arguments);

@@ -15,6 +15,7 @@
 #include "expected_window.h"
 #include "german_locale.h"
 #include "recording_file.h"
+#include "recording_row.h"
 #include "temporary_folder.h"
 #include "window_fixture.h"
 #include "x_screen.h"
@@ -42,7 +43,7 @@ protected:
 
     void beginRecording() {
         RecordingFile file;
-        ASSERT_EQ(file.open(path), "");
+        ASSERT_EQ(file.open(path, RECORDING_HEADER), "");
         frame->BeginRecording(std::move(file));
     }
 

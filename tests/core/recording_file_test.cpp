@@ -45,7 +45,7 @@ TEST_F(RecordingFileTest, ANewOrEmptyFileGetsTheHeaderAndEveryRowAfterIt) {
         if (existsEmpty) write("empty.csv", "");
         {
             RecordingFile file;
-            ASSERT_EQ(file.open(path), "");
+            ASSERT_EQ(file.open(path, RECORDING_HEADER), "");
             EXPECT_TRUE(file.isOpen());
             EXPECT_EQ(fileContents(path), HEADER) << "the header reaches the file at once";
             EXPECT_EQ(file.append(ROW), "");
@@ -58,7 +58,7 @@ TEST_F(RecordingFileTest, ANewOrEmptyFileGetsTheHeaderAndEveryRowAfterIt) {
 TEST_F(RecordingFileTest, AnEarlierRecordingIsContinuedWithoutASecondHeader) {
     const std::string path = write("earlier.csv", HEADER + ROW);
     RecordingFile file;
-    ASSERT_EQ(file.open(path), "");
+    ASSERT_EQ(file.open(path, RECORDING_HEADER), "");
     EXPECT_EQ(file.append(ROW), "");
     file.close();
     EXPECT_FALSE(file.isOpen());
@@ -85,7 +85,7 @@ TEST_F(RecordingFileTest, AnIncompleteLastLineIsCutOffOnceBeforeContinuing) {
         const std::string path = write("cut.csv", c.before);
         testing::internal::CaptureStderr();
         RecordingFile file;
-        const std::string failure = file.open(path);
+        const std::string failure = file.open(path, RECORDING_HEADER);
         const std::string errors = testing::internal::GetCapturedStderr();
         ASSERT_EQ(failure, "") << c.name;
         EXPECT_EQ(file.append(ROW), "") << c.name;
@@ -101,7 +101,7 @@ TEST_F(RecordingFileTest, AnIncompleteLastLineIsCutOffOnceBeforeContinuing) {
 
 TEST_F(RecordingFileTest, NoFileNameIsRefusedAsSuch) {
     RecordingFile file;
-    EXPECT_EQ(file.open(""), "no file name given");
+    EXPECT_EQ(file.open("", RECORDING_HEADER), "no file name given");
     EXPECT_FALSE(file.isOpen());
 }
 
@@ -110,14 +110,14 @@ TEST_F(RecordingFileTest, NoFileNameIsRefusedAsSuch) {
 TEST_F(RecordingFileTest, AFileAnotherRecordingHoldsIsRefusedUntilItIsClosed) {
     const std::string path = write("held.csv", HEADER + ROW);
     RecordingFile first;
-    ASSERT_EQ(first.open(path), "");
+    ASSERT_EQ(first.open(path, RECORDING_HEADER), "");
     RecordingFile second;
-    EXPECT_EQ(second.open(path), "in use: another recording holds it");
+    EXPECT_EQ(second.open(path, RECORDING_HEADER), "in use: another recording holds it");
     EXPECT_FALSE(second.isOpen());
     EXPECT_EQ(first.append(ROW), "");
     EXPECT_EQ(fileContents(path), HEADER + ROW + ROW) << "the refusal changed nothing";
     first.close();
-    EXPECT_EQ(second.open(path), "") << "free again once the first is closed";
+    EXPECT_EQ(second.open(path, RECORDING_HEADER), "") << "free again once the first is closed";
     second.close();
 
     int held[2], release[2];
@@ -129,7 +129,7 @@ TEST_F(RecordingFileTest, AFileAnotherRecordingHoldsIsRefusedUntilItIsClosed) {
         ::close(held[0]);
         ::close(release[1]);
         RecordingFile file;
-        const char opened = file.open(path).empty() ? 'y' : 'n';
+        const char opened = file.open(path, RECORDING_HEADER).empty() ? 'y' : 'n';
         if (::write(held[1], &opened, 1) != 1) _exit(1);
         char ignored;
         while (::read(release[0], &ignored, 1) > 0) {
@@ -142,11 +142,11 @@ TEST_F(RecordingFileTest, AFileAnotherRecordingHoldsIsRefusedUntilItIsClosed) {
     ASSERT_EQ(::read(held[0], &opened, 1), 1);
     EXPECT_EQ(opened, 'y');
     RecordingFile third;
-    EXPECT_EQ(third.open(path), "in use: another recording holds it");
+    EXPECT_EQ(third.open(path, RECORDING_HEADER), "in use: another recording holds it");
     ::close(release[1]);
     ::close(held[0]);
     waitpid(other, nullptr, 0);
-    EXPECT_EQ(third.open(path), "") << "free again once the other process ended";
+    EXPECT_EQ(third.open(path, RECORDING_HEADER), "") << "free again once the other process ended";
     EXPECT_EQ(fileContents(path), HEADER + ROW + ROW);
 }
 
@@ -174,7 +174,7 @@ TEST_F(RecordingFileTest, ContinuingAnEarlierRecordingIsAskedFirst) {
             int asked = 0;
             RecordingFile file;
             testing::internal::CaptureStderr();
-            const std::string failure = file.open(path, [&] {
+            const std::string failure = file.open(path, RECORDING_HEADER, [&] {
                 ++asked;
                 return agree;
             });
@@ -185,7 +185,7 @@ TEST_F(RecordingFileTest, ContinuingAnEarlierRecordingIsAskedFirst) {
                 EXPECT_FALSE(file.isOpen()) << c.name;
                 EXPECT_EQ(fileContents(path), c.before) << c.name << ": declined, yet changed";
                 RecordingFile again;
-                EXPECT_EQ(again.open(path), "") << c.name << ": declined, yet still held";
+                EXPECT_EQ(again.open(path, RECORDING_HEADER), "") << c.name << ": declined, yet still held";
             } else if (c.before != "a,b\n") {
                 EXPECT_TRUE(file.isOpen()) << c.name;
             }
@@ -200,7 +200,6 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) 
         std::string reason;
     };
     const std::string foreign = write("foreign.csv", "a,b,c\n1,2,3\n");
-    const std::string almost = write("almost.csv", "time,raw,volts,state,extra\n");
     const std::string plain = write("plain.txt", "text");
     // What a rotation by copy and truncate leaves when a row came in between.
     const std::string headerless = write("headerless.csv", ROW + ROW);
@@ -209,7 +208,7 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) 
         {"a recording that lost its header", headerless, "lost its header line (time,raw,volts,state)"},
         {"a foreign file whose first line ends like a row", write("like.csv", "2026-12-16,512,1.802,ok\n"),
          "not a recording"},
-        {"a longer header", almost, "not a recording"},
+        {"a header cut short", write("almost.csv", "time,raw,volts,stat\n"), "not a recording"},
         {"a folder", folder, "Is a directory"},
         {"a missing folder", folder + "/missing/rec.csv", "No such file or directory"},
         {"below a plain file", plain + "/rec.csv", "Not a directory"},
@@ -224,7 +223,7 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeARecordingIsRefusedAndLeftAsItWas) 
         const bool existed = stat(c.path.c_str(), &before) == 0;
         const std::string contents = existed && !S_ISDIR(before.st_mode) ? fileContents(c.path) : "";
         RecordingFile file;
-        const std::string reason = file.open(c.path);
+        const std::string reason = file.open(c.path, RECORDING_HEADER);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
         EXPECT_FALSE(file.isOpen()) << c.name;
         struct stat after {};
@@ -254,13 +253,112 @@ TEST_F(RecordingFileTest, AFileCutShortUnderTheRecordingGoesOnWholeFromItsNewEnd
         const std::string path = folder + "/rotated.csv";
         std::remove(path.c_str());
         RecordingFile file;
-        ASSERT_EQ(file.open(path), "") << c.name;
+        ASSERT_EQ(file.open(path, RECORDING_HEADER), "") << c.name;
         for (int i = 0; i < 3; ++i) ASSERT_EQ(file.append(ROW), "") << c.name;
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.cutTo)), 0) << c.name;
         EXPECT_EQ(file.append(ROW), "") << c.name;
         EXPECT_EQ(fileContents(path), c.expected) << c.name;
         EXPECT_EQ(file.append(ROW), "") << c.name;
         EXPECT_EQ(fileContents(path), c.expected + ROW) << c.name << ": the next row goes on as usual";
+    }
+}
+
+// A recording of a quantity: its own header at the start of a new file and
+// again in one emptied under it, and an earlier recording of the same
+// quantity continued, whatever its line end and however its column is quoted.
+TEST_F(RecordingFileTest, ARecordingOfAQuantityBeginsWithItsHeaderAndContinuesOneOfTheSame) {
+    struct Case {
+        const char* name;
+        std::string header;   // as the recording is opened with it
+        std::string earlier;  // empty: no file yet
+        std::string kept;     // what of it stays before the new row
+    };
+    const std::string level = "time,raw,volts,state,Füllstand [cm]";
+    const std::string quoted = "time,raw,volts,state,\"Pegel, \"\"roh\"\"\"";
+    const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok,55.09\n";
+    const Case cases[] = {
+        {"a new file", level, "", level + "\n"},
+        {"the same quantity", level, level + "\n" + row, level + "\n" + row},
+        {"begun on Windows", level, level + "\r\n" + row, level + "\r\n" + row},
+        {"a quoted column", quoted, quoted + "\n" + row, quoted + "\n" + row},
+        {"its last line cut short", level, level + "\n" + row + "2026-12-16T09:3", level + "\n" + row},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/quantity.csv";
+        std::remove(path.c_str());
+        if (!c.earlier.empty()) write("quantity.csv", c.earlier);
+        RecordingFile file;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(file.open(path, c.header), "") << c.name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(file.append(row), "") << c.name;
+        EXPECT_EQ(fileContents(path), c.kept + row) << c.name;
+        // Emptied under the recording: its own header again, not the one without a quantity.
+        ASSERT_EQ(truncate(path.c_str(), 0), 0) << c.name;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.append(row), "") << c.name;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fileContents(path), c.header + "\n" + row) << c.name;
+    }
+}
+
+// The rows of one quantity would not fit the columns of another, nor those of
+// a recording without one: such a file is refused, both headers named, and
+// not touched.
+TEST_F(RecordingFileTest, ARecordingWithOtherColumnsIsRefusedNamingBothHeadersAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::string header;  // the recording's
+        std::string reason;
+    };
+    const std::string plain = RECORDING_HEADER;
+    const std::string level = "time,raw,volts,state,Füllstand [cm]";
+    const std::string row = "2026-12-16T09:30:01.123+01:00,512,1.802,ok";
+    const Case cases[] = {
+        {"none in the file, one now", plain + "\n" + row + "\n", level,
+         "a recording with the columns \"time,raw,volts,state\", not \"time,raw,volts,state,Füllstand [cm]\""},
+        {"one in the file, none now", level + "\n" + row + ",55.09\n", plain,
+         "a recording with the columns \"time,raw,volts,state,Füllstand [cm]\", not \"time,raw,volts,state\""},
+        {"another unit", level + "\n", "time,raw,volts,state,Füllstand [mm]",
+         "a recording with the columns \"time,raw,volts,state,Füllstand [cm]\", not "
+         "\"time,raw,volts,state,Füllstand [mm]\""},
+        {"another name, quoted, begun on Windows", "time,raw,volts,state,\"Pegel, roh\"\r\n" + row + ",55.09\r\n",
+         level,
+         "a recording with the columns \"time,raw,volts,state,\"Pegel, roh\"\", not "
+         "\"time,raw,volts,state,Füllstand [cm]\""},
+        {"a column without its unit", "time,raw,volts,state,Füllstand\n", level,
+         "a recording with the columns \"time,raw,volts,state,Füllstand\", not "
+         "\"time,raw,volts,state,Füllstand [cm]\""},
+        {"one that lost its header", row + ",55.09\n" + row + ",55.09\n", level,
+         "a recording that lost its header line (time,raw,volts,state,Füllstand [cm]), as a rotation by copy and "
+         "truncate leaves it: put that line at its start, or move the file away"},
+        {"no recording at all", "Pegel;cm\n", level,
+         "not a recording of this program (its first line is not time,raw,volts,state)"},
+        {"a header without its line end", level, level,
+         "not a recording of this program (its first line is not time,raw,volts,state)"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write("other.csv", c.contents);
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        int asked = 0;
+        RecordingFile file;
+        EXPECT_EQ(file.open(path, c.header,
+                            [&] {
+                                ++asked;
+                                return true;
+                            }),
+                  c.reason)
+            << c.name;
+        EXPECT_FALSE(file.isOpen()) << c.name;
+        EXPECT_EQ(asked, 0) << c.name << ": asked to continue a file that is refused";
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(fileContents(path), c.contents) << c.name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
+        RecordingFile again;
+        EXPECT_EQ(again.open(path, c.header), c.reason) << c.name << ": refused, yet still held";
     }
 }
 
@@ -279,7 +377,7 @@ TEST_F(RecordingFileTest, ARowThatDoesNotFitIsCutOffAndTheRecordingEnds) {
         const rlimit size{limit, limit};
         setrlimit(RLIMIT_FSIZE, &size);
         RecordingFile file;
-        if (!file.open(path).empty()) _exit(10);
+        if (!file.open(path, RECORDING_HEADER).empty()) _exit(10);
         for (int row = 0; row < 3; ++row)
             if (!file.append(ROW).empty()) _exit(11);
         const std::string reason = file.append(ROW);
@@ -301,7 +399,7 @@ TEST_F(RecordingFileTest, OnlyAPlainFileTakesARecording) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     for (const std::string& path : {pipe, std::string("/dev/full"), std::string("/dev/null")}) {
         RecordingFile file;
-        EXPECT_EQ(file.open(path), "not a regular file") << path;
+        EXPECT_EQ(file.open(path, RECORDING_HEADER), "not a regular file") << path;
         EXPECT_FALSE(file.isOpen()) << path;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "history_test_support.h"
 #include "recording_row.h"
@@ -29,6 +30,7 @@ struct FileCase {
     int min, max;
     double mean;
     long long first, last;  // ms from at(0)
+    std::optional<std::string> quantityColumn = std::nullopt;
 };
 
 TEST(RecordingReaderTest, FixtureFilesGiveTheirStatisticsSkippedRowsAndGaps) {
@@ -48,6 +50,10 @@ TEST(RecordingReaderTest, FixtureFilesGiveTheirStatisticsSkippedRowsAndGaps) {
         {"over_midnight.csv", Status::read, 4, 0, 4, 0, 100, 400, 250, 48599800, 48600100},
         {"over_clock_change.csv", Status::read, 2, 0, 2, 0, 100, 200, 150, -4523400100, -4523400000},
         {"header_only.csv", Status::read, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        // Recorded with a quantity: the same rows with its value after the state.
+        {"quantity.csv", Status::read, 6, 0, 4, 11, 0, 1023, mixedMean, 0, 1400, "Füllstand [cm]"},
+        // A row without the value, and a value on a row without a reading, are skipped.
+        {"quantity_quoted.csv", Status::read, 2, 2, 2, 2, 512, 512, 512, 0, 300, "Pegel, \"roh\""},
         {"foreign.csv", Status::notARecording, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"empty.csv", Status::notARecording, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"no_such_file.csv", Status::unreadable, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -61,8 +67,11 @@ TEST(RecordingReaderTest, FixtureFilesGiveTheirStatisticsSkippedRowsAndGaps) {
         EXPECT_EQ(result.status == Status::read, result.reason.empty()) << result.reason;
         EXPECT_EQ(result.rows, c.rows);
         EXPECT_EQ(result.skipped, c.skipped);
+        EXPECT_EQ(result.quantityColumn, c.quantityColumn);
         // What the command line checks before any window: the first line alone.
-        EXPECT_EQ(checkRecordingHeader(fixture(c.file)).status, c.status);
+        const RecordingReadResult header = checkRecordingHeader(fixture(c.file));
+        EXPECT_EQ(header.status, c.status);
+        EXPECT_EQ(header.quantityColumn, c.quantityColumn);
         if (c.rows == 0) {
             EXPECT_TRUE(store.empty());
             continue;
@@ -87,19 +96,32 @@ TEST(RecordingReaderTest, TheHeaderCheckTakesTheWholeFirstLineOnly) {
     const struct {
         std::string text;
         Status status;
+        std::optional<std::string> quantityColumn;
     } cases[] = {
-        {"time,raw,volts,state", Status::read},  // no line end yet
-        {"time,raw,volts,state\r\nnot a row", Status::read},
-        {"time,raw,volts,state,more\n", Status::notARecording},
-        {"time,raw,volts,stat\n", Status::notARecording},
-        {"time,raw,volts,state" + std::string(100, ' ') + "\n", Status::notARecording},
-        {"\ntime,raw,volts,state\n", Status::notARecording},
+        {"time,raw,volts,state", Status::read, std::nullopt},  // no line end yet
+        {"time,raw,volts,state\r\nnot a row", Status::read, std::nullopt},
+        {"time,raw,volts,state,Pegel\n", Status::read, "Pegel"},
+        {"time,raw,volts,state,\"Pegel, \"\"roh\"\" [cm]\"\r\n", Status::read, "Pegel, \"roh\" [cm]"},
+        // The longest name and unit, every character of four bytes and the name's quoted.
+        {"time,raw,volts,state,\"" + std::string(32 * 4, 'x') + " [" + std::string(16 * 4, 'y') + "]\"\n", Status::read,
+         std::string(32 * 4, 'x') + " [" + std::string(16 * 4, 'y') + "]"},
+        {"time,raw,volts,state,more,columns\n", Status::notARecording, std::nullopt},
+        {"time,raw,volts,state,\n", Status::notARecording, std::nullopt},
+        {"time,raw,volts,stat\n", Status::notARecording, std::nullopt},
+        {"time,raw,volts,state" + std::string(100, ' ') + "\n", Status::notARecording, std::nullopt},
+        {"time,raw,volts,state," + std::string(2000, 'x') + "\n", Status::notARecording, std::nullopt},
+        {"\ntime,raw,volts,state\n", Status::notARecording, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 60));
         const std::string path = folder.path() + "/first-line.csv";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
-        EXPECT_EQ(checkRecordingHeader(path).status, c.status);
+        const RecordingReadResult result = checkRecordingHeader(path);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.quantityColumn, c.quantityColumn);
+        // Reading the whole file agrees with the check of its first line.
+        HistoryStore store;
+        EXPECT_EQ(readRecording(path, store).status, c.status);
     }
 }
 
@@ -124,7 +146,9 @@ TEST(RecordingReaderTest, RowsAreReadExactlyOrRefused) {
         long long ms = 0;  // from at(0)
         ReadingState state = ReadingState::ok;
         int raw = 0;
+        bool withQuantity = false;
     };
+    const bool Q = true;  // a recording with a quantity's column
     const Case cases[] = {
         {"2026-12-16T10:30:00.123+01:00,512,1.802,ok", true, 123, ReadingState::ok, 512},
         {"2026-12-16T15:00:00.000+05:30,0,0.000,ok", true, 0, ReadingState::ok, 0},
@@ -143,10 +167,21 @@ TEST(RecordingReaderTest, RowsAreReadExactlyOrRefused) {
         {"2026-12-16T10:30:00.000+01:00,512,1.802x,ok", false},
         {"2026-12-16T10:30:00.000+01:00,512, 1.802,ok", false},
         {"", false},
+        {"2026-12-16T10:30:00.123+01:00,512,1.802,ok,55.09", true, 123, ReadingState::ok, 512, Q},
+        {"2026-12-16T10:30:00.123+01:00,512,1.802,ok,-1e3", true, 123, ReadingState::ok, 512, Q},
+        {"2026-12-16T10:30:00.000+01:00,,,read-error,", true, 0, ReadingState::readError, 0, Q},
+        {"2026-12-16T10:30:00.000+01:00,,,no-board,", true, 0, ReadingState::noBoard, 0, Q},
+        {"2026-12-16T10:30:00.123+01:00,512,1.802,ok", false, 0, ReadingState::ok, 0, Q},
+        {"2026-12-16T10:30:00.123+01:00,512,1.802,ok,", false, 0, ReadingState::ok, 0, Q},
+        {"2026-12-16T10:30:00.123+01:00,512,1.802,ok,55,09", false, 0, ReadingState::ok, 0, Q},
+        {"2026-12-16T10:30:00.123+01:00,512,1.802,ok,viel", false, 0, ReadingState::ok, 0, Q},
+        {"2026-12-16T10:30:00.123+01:00,512,1.802,ok,nan", false, 0, ReadingState::ok, 0, Q},
+        {"2026-12-16T10:30:00.000+01:00,,,read-error,12.00", false, 0, ReadingState::ok, 0, Q},
+        {"2026-12-16T10:30:00.123+01:00,512,1.801,ok,55.09", false, 0, ReadingState::ok, 0, Q},
     };
     for (const Case& c : cases) {
         Reading reading;
-        EXPECT_EQ(parseRecordingRow(c.row, reading), c.ok) << c.row;
+        EXPECT_EQ(parseRecordingRow(c.row, reading, c.withQuantity), c.ok) << c.row;
         if (!c.ok) continue;
         EXPECT_EQ(reading.time, at(c.ms)) << c.row;
         EXPECT_EQ(reading.state, c.state) << c.row;

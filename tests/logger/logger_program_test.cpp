@@ -41,8 +41,9 @@ long long millisecondsOfDay(const std::string& time) {
 }
 
 // The rows of a recording as text: checks that it is whole (the header first,
-// every line complete, four fields each) and gives the rows after the header.
-std::vector<CsvRecord> rowsOf(const std::string& text, const std::string& what) {
+// every line complete, as many fields each as the header has) and gives the
+// rows after the header.
+std::vector<CsvRecord> rowsOf(const std::string& text, const std::string& what, const CsvRecord& header = HEADER) {
     const CsvText csv = parseCsv(text);
     EXPECT_TRUE(csv.wellFormed) << what;
     EXPECT_TRUE(csv.endsWithLineEnd) << what << ": the last line is cut off";
@@ -51,8 +52,9 @@ std::vector<CsvRecord> rowsOf(const std::string& text, const std::string& what) 
         ADD_FAILURE() << what << ": no header";
         return {};
     }
-    EXPECT_EQ(csv.records[0], HEADER) << what;
-    for (size_t i = 1; i < csv.records.size(); ++i) EXPECT_EQ(csv.records[i].size(), 4u) << what << " row " << i;
+    EXPECT_EQ(csv.records[0], header) << what;
+    for (size_t i = 1; i < csv.records.size(); ++i)
+        EXPECT_EQ(csv.records[i].size(), header.size()) << what << " row " << i;
     return {csv.records.begin() + 1, csv.records.end()};
 }
 
@@ -390,6 +392,155 @@ TEST_F(LoggerProgramTest, AFileThatCannotTakeARecordingEndsTheLoggerWithStatusTw
     }
 }
 
+// A level sensor: 0 cm at 0.5 V, 40 cm at 1.5 V, 120 cm at 3.1 V. The board's
+// 512 is 1.802 V, 55.09 cm; its 1023 is 3.6 V, beyond the last point.
+const std::vector<std::string> LEVEL_SWITCHES = {"--quantity=Füllstand", "--unit", "cm",
+                                                 "--calibration=0.5:0,1.5:40,3.1:120", "--decimals=2"};
+const CsvRecord LEVEL_HEADER{"time", "raw", "volts", "state", "Füllstand [cm]"};
+
+// The quantity's value after the state, on standard output and in a file,
+// from the switches or from a quantity file; empty where there is no reading.
+TEST_F(LoggerProgramTest, WithAQuantityEveryRowCarriesItsValueAfterTheState) {
+    const std::string quantityFile = folder + "/pegel.quantity";
+    std::ofstream(quantityFile) << "# tank 2\nname=Pegel, \"roh\"\npoint=0.5:0\npoint=1.5:40\npoint=3.1:120\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool toFile;
+        CsvRecord header;
+        std::string at512, at1023;
+    };
+    const Case cases[] = {
+        {"switches, standard output", LEVEL_SWITCHES, false, LEVEL_HEADER, "55.09", "145.00"},
+        {"switches, a file", LEVEL_SWITCHES, true, LEVEL_HEADER, "55.09", "145.00"},
+        // A name that CSV must quote, no unit, and the decimals that show one step.
+        {"a quantity file, a file",
+         {"--quantity-file", quantityFile},
+         true,
+         {"time", "raw", "volts", "state", "Pegel, \"roh\""},
+         "55.1",
+         "145.0"},
+    };
+    for (const Case& c : cases) {
+        std::remove(path.c_str());
+        plug("1 512");
+        std::vector<std::string> arguments = c.arguments;
+        if (c.toFile) arguments.insert(arguments.end(), {"--record", path});
+        ChildProgram program(logger(arguments));
+        auto rows = [&] { return c.toFile ? fileContents(path) : program.output(); };
+        auto reached = [&](const std::string& text) {
+            return pollUntil([&] { return rows().find(text) != std::string::npos; }, 10000);
+        };
+        ASSERT_TRUE(reached(",512,1.802,ok," + c.at512 + "\n")) << c.name << rows() << program.errors();
+        plug("0");
+        ASSERT_TRUE(reached(",,,no-board,\n")) << c.name << rows();
+        plug("1 1023");
+        ASSERT_TRUE(reached(",1023,3.600,ok," + c.at1023 + "\n")) << c.name << rows();
+        program.signal(SIGTERM);
+        ASSERT_EQ(program.waitWithin(5s), 0) << c.name << program.errors();
+        if (c.toFile) {
+            EXPECT_EQ(program.output(), "") << c.name;
+        }
+        for (const CsvRecord& row : rowsOf(rows(), c.name, c.header)) {
+            const CsvRecord values(row.begin() + 1, row.end());
+            EXPECT_TRUE(values == CsvRecord({"512", "1.802", "ok", c.at512}) ||
+                        values == CsvRecord({"", "", "no-board", ""}) ||
+                        values == CsvRecord({"1023", "3.600", "ok", c.at1023}))
+                << c.name << ": " << row[0] << "," << row[1] << "," << row[2] << "," << row[3] << "," << row[4];
+        }
+    }
+}
+
+// The rows of one quantity go into a file of their own: a file begun without
+// it or with another one, a day's file too, is refused as a file that is no
+// recording is. The same quantity is continued.
+TEST_F(LoggerProgramTest, ARecordingOfOtherColumnsIsRefusedAndOneOfTheSameQuantityContinued) {
+    const std::string plainHeader = "time,raw,volts,state\n";
+    const std::string levelHeader = "time,raw,volts,state,Füllstand [cm]\n";
+    const std::string row = "2026-12-16T09:59:59.900+01:00,512,1.802,ok";
+    struct Case {
+        const char* name;
+        std::string file, contents;
+        std::vector<std::string> quantity;
+        std::string reason;  // empty: continued
+    };
+    const std::string day = folder + "/2026-12-16.csv";
+    const Case cases[] = {
+        {"none in the file", path, plainHeader + row + "\n", LEVEL_SWITCHES,
+         "a recording with the columns \"time,raw,volts,state\", not \"time,raw,volts,state,Füllstand [cm]\""},
+        {"one in the file, none given",
+         path,
+         levelHeader + row + ",55.09\n",
+         {},
+         "a recording with the columns \"time,raw,volts,state,Füllstand [cm]\", not \"time,raw,volts,state\""},
+        {"another unit in the day's file",
+         day,
+         levelHeader,
+         {"--quantity=Füllstand", "--unit=mm", "--calibration=0.5:0,1.5:400,3.1:1200"},
+         "a recording with the columns \"time,raw,volts,state,Füllstand [cm]\", not "
+         "\"time,raw,volts,state,Füllstand [mm]\""},
+        {"the same quantity in the day's file", day, levelHeader + row + ",55.09\n", LEVEL_SWITCHES, ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(c.file, std::ios::binary | std::ios::trunc) << c.contents;
+        std::vector<std::string> arguments = c.quantity;
+        arguments.insert(arguments.end(), {"--record", c.file == day ? folder + "/%Y-%m-%d.csv" : c.file});
+        ChildProgram program(loggerAt("2026-12-16 10:00:00", arguments));
+        if (!c.reason.empty()) {
+            EXPECT_EQ(program.waitWithin(10s), 2) << c.name;
+            EXPECT_EQ(program.errors(), "pegelblick: " + c.file + ": " + c.reason + "\n") << c.name;
+            EXPECT_EQ(program.output(), "") << c.name;
+            EXPECT_EQ(fileContents(c.file), c.contents) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(pollUntil([&] { return rowCount(fileContents(c.file)) >= 3; }, 10000))
+            << c.name << program.errors();
+        program.signal(SIGTERM);
+        ASSERT_EQ(program.waitWithin(5s), 0) << c.name << program.errors();
+        const std::string written = fileContents(c.file);
+        EXPECT_EQ(written.substr(0, c.contents.size()), c.contents) << c.name;
+        const std::vector<CsvRecord> rows = rowsOf(written, c.name, LEVEL_HEADER);
+        ASSERT_GE(rows.size(), 3u) << c.name;
+        EXPECT_EQ(CsvRecord(rows.back().begin() + 1, rows.back().end()), CsvRecord({"512", "1.802", "ok", "55.09"}))
+            << c.name;
+    }
+}
+
+// A quantity that makes no sense ends the logger before the board is looked
+// for or a file made, with one line as the other switches' faults.
+TEST_F(LoggerProgramTest, ABadQuantityEndsTheLoggerWithOneLineAndStatusTwoBeforeAnyFileIsMade) {
+    const std::string quantityFile = folder + "/bad.quantity";
+    std::ofstream(quantityFile) << "name=Pegel\ncolour=red\npoint=0:0\npoint=1:1\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"one point", {"--quantity=Pegel", "--calibration=0.5:0"}, "--calibration: at least two points are needed"},
+        {"a decimal comma",
+         {"--quantity=Pegel", "--calibration=0,5:0,1:1"},
+         "--calibration: a point is VOLTS:VALUE, not \"0\""},
+        {"given twice",
+         {"--quantity=Pegel", "--calibration=0:0,1:1", "--quantity", "Tank"},
+         "--quantity: given more than once"},
+        {"the unit alone", {"--unit=cm"}, "--unit needs --quantity"},
+        {"a fault in the quantity file",
+         {"--quantity-file=" + quantityFile},
+         quantityFile + ":2: unknown setting \"colour\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--record", path});
+        ChildProgram program(logger(arguments));
+        EXPECT_EQ(program.waitWithin(10s), 2) << c.name;
+        EXPECT_EQ(program.errors(), "pegelblick: " + c.line + "\n") << c.name;
+        EXPECT_EQ(program.output(), "") << c.name;
+        struct stat status {};
+        EXPECT_NE(stat(path.c_str(), &status), 0) << c.name << ": a file was made";
+    }
+}
+
 // The file size limit stands for a full disk; the test lifts it as space
 // would be freed. The child starts with SIGXFSZ at its default action, which
 // would kill it: the logger must see to that itself.
@@ -563,7 +714,8 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
         std::string outputStart, errorsStart;
     };
     const std::string usage =
-        "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--publish <str>] [--publish-ca <str>] "
+        "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--quantity <str>] [--unit <str>] "
+        "[--calibration <str>] [--decimals <str>] [--quantity-file <str>] [--publish <str>] [--publish-ca <str>] "
         "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
     const Case cases[] = {
         {"--help", {"--help"}, 0, usage, ""},
@@ -578,6 +730,11 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
          "",
          "Option 'publish' given more than once.\n" + usage},
         {"--metrics without a port", {"--metrics"}, 255, "", "Option 'metrics' requires a value.\n" + usage},
+        {"--calibration without points",
+         {"--quantity=Pegel", "--calibration"},
+         255,
+         "",
+         "Option 'calibration' requires a value.\n" + usage},
         {"an empty file name", {"--record="}, 2, "", "pegelblick: --record: no file name given\n"},
         {"a stray word", {"messung.csv"}, 255, "", "Unexpected parameter 'messung.csv'\n" + usage},
     };
@@ -600,7 +757,10 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
           "  --publish=<str>         \tpublish the readings to an MQTT broker",
           "  --publish-interval=<str>\tseconds between", "  --publish-id=<str>      \tthe MQTT client id",
           "  --ha-discovery          \tannounce the sensor",
-          "  --metrics=<str>         \tserve the readings to Prometheus"})
+          "  --metrics=<str>         \tserve the readings to Prometheus",
+          "  --quantity=<str>        \twhat the readings measure", "  --unit=<str>            \tthe quantity's unit",
+          "  --calibration=<str>     \tthe quantity at two or more voltages",
+          "  --decimals=<str>        \tthe quantity's decimals", "  --quantity-file=<str>   \tread the quantity"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 
