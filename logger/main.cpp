@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
         reportOnStandardError(fault);
         return EXIT_UNUSABLE_SWITCH;
     }
+    publishSettings.quantity = quantity;
     // So is the metrics listener: a wrong address or a port in use ends the
     // program here. It serves from its own thread until the end.
     MetricsState metrics;

@@ -439,6 +439,34 @@ TEST_F(PublishingProgramTest, AWrongPublishingSwitchEndsTheProgramWithOneLineBef
         << twice.errors();
 }
 
+// The logger's quantity goes out with each reading, as a bare value and as
+// a second Home Assistant sensor.
+TEST_F(PublishingProgramTest, AQuantityIsPublishedBesideTheVolts) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    // 512 is 1.802 V: 90.1 cm.
+    ChildProgram program(logger({url(broker), "--publish-interval=0.5", "--ha-discovery", "--quantity=Füllstand",
+                                 "--unit=cm", "--calibration=0:0,3.6:180", "--decimals=1"}));
+    ASSERT_TRUE(subscriber.waitFor([](auto& m) { return readingsOf(m).size() >= 2; })) << program.errors();
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.waitWithin(10s), 0) << program.errors();
+    const json first = readingsOf(subscriber.messages()).front();
+    EXPECT_EQ(first["quantity"], "Füllstand");
+    EXPECT_EQ(first["unit"], "cm");
+    for (const char* field : {"value", "value_min", "value_max", "value_mean"})
+        EXPECT_DOUBLE_EQ(first[field].get<double>(), 90.1) << field;
+    const std::vector<MqttMessage> values = subscriber.messagesOn(TOPIC + "/value");
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front().payload, "90.1");
+    bool announced = false;
+    for (const MqttMessage& m : subscriber.messages())
+        if (m.topic.rfind("homeassistant/sensor/", 0) == 0 && json::parse(m.payload)["unit_of_measurement"] == "cm")
+            announced = json::parse(m.payload)["value_template"] == "{{ value_json.value }}";
+    EXPECT_TRUE(announced) << "no sensor for the quantity";
+}
+
 TEST_F(PublishingProgramTest, HomeAssistantIsToldAboutTheSensorAndToldAgainWhenItComesOnline) {
     MqttBroker broker;
     ASSERT_TRUE(broker.ready()) << broker.log();
