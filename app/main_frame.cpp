@@ -73,29 +73,20 @@ int lineHeight(const wxWindow& window, const wxFont& font) {
 }
 
 // The quantity's radio button shares the row with two others, and its name
-// may be longer than its third of the row: its label gets the largest font,
-// no smaller than a readable one, at which it stands in its column, and is
-// cut short with an ellipsis where even that is too wide. A screen reader
-// and the button's tooltip keep the whole name.
+// may be longer than its third of the row: its label is then cut short with
+// an ellipsis, in the row's font, since a smaller one would soon be too small
+// to read. A screen reader and the button's tooltip keep the whole name.
 void keepQuantityLabelInColumn(wxRadioButton& radio, const wxString& name, const wxFont& rowFont, int column,
                                const DisplayScale& scale) {
-    radio.SetLabel(name);
     radio.SetFont(rowFont);
+    radio.SetLabel(name);
+    radio.UnsetToolTip();
     const int room = column - 2 * scale.px(BORDER);
-    const auto textWidth = [&](const wxString& text, const wxFont& font) {
-        int width = 0;
-        radio.GetTextExtent(text, &width, nullptr, nullptr, nullptr, &font);
-        return width;
-    };
-    // The indicator and its gap beside the label.
-    const int indicator = radio.GetBestSize().x - textWidth(name, rowFont);
-    const wxFont font = largestReadableFittingFont(
-        rowFont, [&](const wxFont& candidate) { return indicator + textWidth(name, candidate) <= room; },
-        [&](const wxFont& candidate) { return lineHeight(radio, candidate); }, scale.px(SMALLEST_READABLE_LINE_HEIGHT));
-    if (font != rowFont) radio.SetFont(font);
-    if (indicator + textWidth(name, font) <= room) return;
+    if (radio.GetBestSize().x <= room) return;
     wxClientDC dc(&radio);
-    dc.SetFont(font);
+    dc.SetFont(rowFont);
+    // The indicator and its gap beside the label.
+    const int indicator = radio.GetBestSize().x - dc.GetTextExtent(name).x;
     radio.SetLabel(wxControl::Ellipsize(name, dc, wxELLIPSIZE_END, room - indicator));
     radio.SetToolTip(name);
     setAccessibleName(radio, name);
