@@ -3,9 +3,12 @@
 #include <wx/clipbrd.h>
 #include <wx/tooltip.h>
 
+#include <climits>
+
 #include "expected_window.h"
 #include "german_locale.h"
 #include "window_fixture.h"
+#include "x_screen.h"
 
 namespace {
 
@@ -89,6 +92,48 @@ TEST_F(QuantityWindowTest, TheThirdRadioButtonStandsInTheRowBesideTheOthers) {
         window->Destroy();
         ASSERT_TRUE(waitUntil([&] { return wxTopLevelWindows.GetCount() == 1; }));
     }
+}
+
+// What the screen shows of a window's client area, once it has settled, and
+// the rows its radio buttons take.
+struct ShownWindow {
+    wxImage screen;
+    int rowTop, rowBottom;
+};
+
+ShownWindow shownWindow(FrameInReach* window) {
+    spin(500);
+    ShownWindow shown{xScreenshot(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize())), INT_MAX, 0};
+    for (const wxWindow* radio : {window->m_voltRadio, window->m_rawRadio, window->m_quantityRadio}) {
+        if (!radio) continue;
+        shown.rowTop = std::min(shown.rowTop, radio->GetRect().y);
+        shown.rowBottom = std::max(shown.rowBottom, radio->GetRect().GetBottom());
+    }
+    return shown;
+}
+
+// Outside the radio row the window looks exactly as one without a quantity:
+// the value box, the chart, the buttons and the status bar, pixel for pixel.
+TEST_F(QuantityWindowTest, OutsideTheRadioRowTheWindowLooksAsOneWithoutAQuantity) {
+    const ShownWindow with = shownWindow(frame);
+    frame->Hide();
+    auto* plain = new FrameInReach;
+    plain->m_timer->Stop();
+    plain->Show();
+    ASSERT_TRUE(waitUntil([&] { return plain->paints > 0; }));
+    const ShownWindow without = shownWindow(plain);
+    plain->Destroy();
+    ASSERT_EQ(with.screen.GetSize(), without.screen.GetSize());
+    EXPECT_EQ(with.rowTop, without.rowTop);
+    EXPECT_EQ(with.rowBottom, without.rowBottom);
+    int differing = 0;
+    for (int y = 0; y < with.screen.GetHeight(); ++y) {
+        if (y >= std::min(with.rowTop, without.rowTop) && y <= std::max(with.rowBottom, without.rowBottom)) continue;
+        for (int x = 0; x < with.screen.GetWidth(); ++x)
+            if (pixel(with.screen, x, y) != pixel(without.screen, x, y) && differing++ == 0)
+                ADD_FAILURE() << "first differing pixel " << x << "," << y;
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // Chosen while stopped, the quantity is shown at every tick in the volts'
