@@ -72,22 +72,51 @@ int lineHeight(const wxWindow& window, const wxFont& font) {
     return height;
 }
 
-// The quantity's radio button shares the row with two others, and its name
-// may be longer than its third of the row: its label is then cut short with
-// an ellipsis, in the row's font, since a smaller one would soon be too small
-// to read. A screen reader and the button's tooltip keep the whole name.
-void keepQuantityLabelInColumn(wxRadioButton& radio, const wxString& name, const wxFont& rowFont, int column,
-                               const DisplayScale& scale) {
+// With a quantity the row holds three radio buttons, each in a third of its
+// width. The width a label needs at a font is its text's width there beside
+// the indicator: GTK answers a button's best size for the font it last drew
+// with, not for one just set. So the indicator's width is measured once,
+// before any font here changes.
+int radioIndicatorWidth(const wxRadioButton& radio) {
+    return radio.GetBestSize().x - radio.GetTextExtent(radio.GetLabel()).x;
+}
+
+int labelWidth(const wxRadioButton& radio, const wxString& label, const wxFont& font) {
+    int width = 0;
+    radio.GetTextExtent(label, &width, nullptr, nullptr, nullptr, &font);
+    return width;
+}
+
+// At a large text scale "Spannung" and "10Bit-Wert" get the largest font, no
+// smaller than a readable one, at which each stands in its third of the row.
+void keepRadioLabelsInColumns(wxRadioButton& volt, wxRadioButton& raw, int indicator, int column,
+                              const DisplayScale& scale) {
+    const wxFont font = largestReadableFittingFont(
+        volt.GetFont(),
+        [&](const wxFont& candidate) {
+            return indicator + std::max(labelWidth(volt, volt.GetLabel(), candidate),
+                                        labelWidth(raw, raw.GetLabel(), candidate)) <=
+                   column;
+        },
+        [&](const wxFont& candidate) { return lineHeight(volt, candidate); }, scale.px(SMALLEST_READABLE_LINE_HEIGHT));
+    if (font == volt.GetFont()) return;
+    volt.SetFont(font);
+    raw.SetFont(font);
+}
+
+// The quantity's name may be longer than its third of the row: its label is
+// then cut short with an ellipsis, in the row's font, since a smaller one
+// would soon be too small to read. A screen reader and the button's tooltip
+// keep the whole name.
+void keepQuantityLabelInColumn(wxRadioButton& radio, const wxString& name, const wxFont& rowFont, int indicator,
+                               int column) {
     radio.SetFont(rowFont);
     radio.SetLabel(name);
     radio.UnsetToolTip();
-    const int room = column - 2 * scale.px(BORDER);
-    if (radio.GetBestSize().x <= room) return;
+    if (indicator + labelWidth(radio, name, rowFont) <= column) return;
     wxClientDC dc(&radio);
     dc.SetFont(rowFont);
-    // The indicator and its gap beside the label.
-    const int indicator = radio.GetBestSize().x - dc.GetTextExtent(name).x;
-    radio.SetLabel(wxControl::Ellipsize(name, dc, wxELLIPSIZE_END, room - indicator));
+    radio.SetLabel(wxControl::Ellipsize(name, dc, wxELLIPSIZE_END, column - indicator));
     radio.SetToolTip(name);
     setAccessibleName(radio, name);
 }
@@ -274,11 +303,16 @@ void MyFrame::ApplyScale() {
     scaleFixedSize(*m_startButton, BUTTON_SIZE, m_scale, false);
     scaleFixedSize(*m_stopButton, BUTTON_SIZE, m_scale, false);
 
+    // Before any font of the row changes.
+    const int indicator = m_quantityRadio ? radioIndicatorWidth(*m_voltRadio) : 0;
     Layout();
     keepRadioRowAboveChart(*this, Radios(), m_scale.px(PlotRect.y));
     if (m_quantityRadio) {
+        // Each in its third of the row, between the borders of its neighbours.
+        const int column = m_scale.px(FRAME_WIDTH) / 3;
+        keepRadioLabelsInColumns(*m_voltRadio, *m_rawRadio, indicator, column, m_scale);
         keepQuantityLabelInColumn(*m_quantityRadio, wxString::FromUTF8(m_quantity->name), m_voltRadio->GetFont(),
-                                  m_scale.px(FRAME_WIDTH) / 3, m_scale);
+                                  indicator, column);
         Layout();
     }
     keepStatusTextsReadable(*this, *m_statusBar, m_scale);
