@@ -109,8 +109,10 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         // any window is shown.
         const std::string file = value.utf8_string();
         std::string fault;
-        for (const char* other : {"record", "start", "publish", "publish-ca", "publish-interval", "publish-id",
-                                  "ha-discovery", "quantity", "unit", "calibration", "decimals", "quantity-file"})
+        for (const char* other :
+             {"record", "start", "publish", "publish-ca", "publish-interval", "publish-id", "ha-discovery"})
+            if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
+        for (const char* other : QUANTITY_SWITCHES)
             if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
         if (fault.empty()) {
             fault = checkRecordingHeader(file).reason;
@@ -124,14 +126,13 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         return true;
     }
     m_startSampling = parser.Found("start");
-    // The quantity is checked first too, its file read before any window.
+    // The quantity's and the publishing switches are checked first: a fault
+    // ends the program before a file is touched or the board looked for.
     if (const std::string fault = quantityFrom(quantitySwitchesOf(parser), m_quantity); !fault.empty()) {
         reportOnStandardError(fault);
         m_unusableSwitch = true;
         return true;
     }
-    // Publishing switches are checked first: a fault ends the program before
-    // a file is touched or the board looked for.
     PublishSwitches publish;
     if (parser.Found("publish", &value)) publish.url = value.utf8_string();
     if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();

@@ -8,7 +8,9 @@
 #include "expected_window.h"
 #include "german_locale.h"
 #include "window_fixture.h"
+#ifdef __WXGTK__
 #include "x_screen.h"
+#endif
 
 namespace {
 
@@ -103,7 +105,12 @@ struct ShownWindow {
 
 ShownWindow shownWindow(FrameInReach* window) {
     spin(500);
+#ifdef __WXGTK__
+    // Straight from the X server: the toolkit's screen context may hand back an earlier copy.
     ShownWindow shown{xScreenshot(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize())), INT_MAX, 0};
+#else
+    ShownWindow shown{screenOfClient(window), INT_MAX, 0};
+#endif
     for (const wxWindow* radio : {window->m_voltRadio, window->m_rawRadio, window->m_quantityRadio}) {
         if (!radio) continue;
         shown.rowTop = std::min(shown.rowTop, radio->GetRect().y);
