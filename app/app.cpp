@@ -10,6 +10,7 @@
 #include "machine_name.h"
 #include "main_frame.h"
 #include "publisher.h"  // reportOnStandardError(), as the publisher reports
+#include "quantity_settings.h"
 #include "reading_publisher.h"
 #include "recording_file.h"
 #include "recording_reader.h"
@@ -19,8 +20,28 @@
 namespace {
 
 // Exit status when the command line names a file that cannot be recorded
-// into, or a publishing switch that cannot work.
+// into, or a publishing or quantity switch that cannot work.
 constexpr int EXIT_UNUSABLE_SWITCH = 2;
+
+// The switches that give the quantity, as the toolkit knows them.
+constexpr const char* QUANTITY_SWITCHES[] = {"quantity", "unit", "calibration", "decimals", "quantity-file"};
+
+// The quantity switches as given; the toolkit takes a repeated option
+// silently, so each is counted over the arguments.
+QuantitySwitches quantitySwitchesOf(const wxCmdLineParser& parser) {
+    QuantitySwitches switches;
+    std::optional<std::string>* values[] = {&switches.name, &switches.unit, &switches.calibration, &switches.decimals,
+                                            &switches.file};
+    for (size_t i = 0; i < std::size(QUANTITY_SWITCHES); ++i) {
+        wxString value;
+        if (parser.Found(QUANTITY_SWITCHES[i], &value)) *values[i] = value.utf8_string();
+        int given = 0;
+        for (const wxCmdLineArg& argument : parser.GetArguments())
+            if (argument.GetKind() == wxCMD_LINE_OPTION && argument.GetLongName() == QUANTITY_SWITCHES[i]) ++given;
+        if (given > 1) switches.repeated.push_back(QUANTITY_SWITCHES[i]);
+    }
+    return switches;
+}
 
 }  // namespace
 
@@ -40,6 +61,7 @@ private:
     std::optional<PublishSettings> m_publishSettings;  // with --publish only
     MakePublisher m_makePublisher = nullptr;           // the same
     std::optional<std::string> m_viewedRecording;      // with --view: its history instead of the window
+    std::optional<Quantity> m_quantity;                // with --quantity or --quantity-file
     // Outlives the window: its clean end (the last messages, "offline") waits
     // for the broker after the window has gone, not while it is on screen.
     std::unique_ptr<ReadingPublisher> m_publisher;
@@ -65,6 +87,16 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
                      "host name and topic)",
                      wxCMD_LINE_VAL_STRING);
     parser.AddSwitch("", "ha-discovery", "announce the sensor to Home Assistant");
+    parser.AddOption("", "quantity", "the quantity shown beside volts and raw (needs --calibration or --quantity-file)",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "unit", "the unit of the quantity (default: none)", wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "calibration", "volts to the quantity: two or more points VOLTS:VALUE, volts increasing",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "decimals", "decimals of the quantity (0-6; default: enough to show one converter step)",
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "quantity-file",
+                     "read the quantity from this file (name=, unit=, decimals=, point=V:Q); switches beside it win",
+                     wxCMD_LINE_VAL_STRING);
     parser.AddOption("", "view", "show the history of a recording (a CSV file the program wrote) instead of the window",
                      wxCMD_LINE_VAL_STRING);
 }
@@ -81,6 +113,8 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         for (const char* other :
              {"record", "start", "publish", "publish-ca", "publish-interval", "publish-id", "ha-discovery"})
             if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
+        for (const char* other : QUANTITY_SWITCHES)
+            if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
         if (fault.empty()) {
             fault = checkRecordingHeader(file).reason;
             if (!fault.empty()) fault = (file.empty() ? std::string("--view") : file) + ": " + fault;
@@ -93,8 +127,13 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         return true;
     }
     m_startSampling = parser.Found("start");
-    // Publishing switches are checked first: a fault ends the program before
-    // a file is touched or the board looked for.
+    // The quantity's and the publishing switches are checked first: a fault
+    // ends the program before a file is touched or the board looked for.
+    if (const std::string fault = quantityFrom(quantitySwitchesOf(parser), m_quantity); !fault.empty()) {
+        reportOnStandardError(fault);
+        m_unusableSwitch = true;
+        return true;
+    }
     PublishSwitches publish;
     if (parser.Found("publish", &value)) publish.url = value.utf8_string();
     if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();
@@ -154,7 +193,7 @@ bool MyApp::OnInit() {
         HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(*m_viewedRecording))->Show();
         return true;
     }
-    auto* frame = new MyFrame("Pegelblick");
+    auto* frame = new MyFrame("Pegelblick", m_quantity);
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
     if (m_publishSettings) {
         // Until the first Start subscribers see "stopped", not a live "online";

@@ -34,9 +34,9 @@ constexpr int STATUS_GRIP_BEYOND_FIELD = 3;
 constexpr int BUTTON_EDGE = 1;
 constexpr int BUTTON_LABEL_MARGIN = 4;
 
-// A one-row, two-column grid holding a pair of controls side by side.
-wxGridSizer* newControlRow() {
-    return new wxGridSizer(1, 2, 0, 0);
+// A one-row grid holding a pair of controls side by side, or three.
+wxGridSizer* newControlRow(int columns = 2) {
+    return new wxGridSizer(1, columns, 0, 0);
 }
 
 void scaleControlRow(wxGridSizer& row, const DisplayScale& scale) {
@@ -55,12 +55,13 @@ void scaleFixedSize(wxWindow& control, const wxSize& given, const DisplayScale& 
 // At a large text scale the radio buttons grow taller than the band between
 // the value box and the chart field; their labels then get the largest
 // smaller font at which the row stands clear of the field.
-void keepRadioRowAboveChart(wxFrame& frame, wxRadioButton& volt, wxRadioButton& raw, int chartTop) {
-    largestFittingFont(volt.GetFont(), [&](const wxFont& font) {
-        volt.SetFont(font);
-        raw.SetFont(font);
+void keepRadioRowAboveChart(wxFrame& frame, const std::vector<wxRadioButton*>& radios, int chartTop) {
+    largestFittingFont(radios.front()->GetFont(), [&](const wxFont& font) {
+        int bottom = 0;
+        for (wxRadioButton* radio : radios) radio->SetFont(font);
         frame.Layout();
-        return std::max(volt.GetRect().GetBottom(), raw.GetRect().GetBottom()) < chartTop;
+        for (const wxRadioButton* radio : radios) bottom = std::max(bottom, radio->GetRect().GetBottom());
+        return bottom < chartTop;
     });
 }
 
@@ -69,6 +70,55 @@ int lineHeight(const wxWindow& window, const wxFont& font) {
     int height = 0;
     window.GetTextExtent("Mg", nullptr, &height, nullptr, nullptr, &font);
     return height;
+}
+
+// With a quantity the row holds three radio buttons, each in a third of its
+// width. The width a label needs at a font is its text's width there beside
+// the indicator: GTK answers a button's best size for the font it last drew
+// with, not for one just set. So the indicator's width is measured once,
+// before any font here changes.
+int radioIndicatorWidth(const wxRadioButton& radio) {
+    return radio.GetBestSize().x - radio.GetTextExtent(radio.GetLabel()).x;
+}
+
+int labelWidth(const wxRadioButton& radio, const wxString& label, const wxFont& font) {
+    int width = 0;
+    radio.GetTextExtent(label, &width, nullptr, nullptr, nullptr, &font);
+    return width;
+}
+
+// At a large text scale "Spannung" and "10Bit-Wert" get the largest font, no
+// smaller than a readable one, at which each stands in its third of the row.
+void keepRadioLabelsInColumns(wxRadioButton& volt, wxRadioButton& raw, int indicator, int column,
+                              const DisplayScale& scale) {
+    const wxFont font = largestReadableFittingFont(
+        volt.GetFont(),
+        [&](const wxFont& candidate) {
+            return indicator + std::max(labelWidth(volt, volt.GetLabel(), candidate),
+                                        labelWidth(raw, raw.GetLabel(), candidate)) <=
+                   column;
+        },
+        [&](const wxFont& candidate) { return lineHeight(volt, candidate); }, scale.px(SMALLEST_READABLE_LINE_HEIGHT));
+    if (font == volt.GetFont()) return;
+    volt.SetFont(font);
+    raw.SetFont(font);
+}
+
+// The quantity's name may be longer than its third of the row: its label is
+// then cut short with an ellipsis, in the row's font, since a smaller one
+// would soon be too small to read. A screen reader and the button's tooltip
+// keep the whole name.
+void keepQuantityLabelInColumn(wxRadioButton& radio, const wxString& name, const wxFont& rowFont, int indicator,
+                               int column) {
+    radio.SetFont(rowFont);
+    radio.SetLabel(name);
+    radio.UnsetToolTip();
+    if (indicator + labelWidth(radio, name, rowFont) <= column) return;
+    wxClientDC dc(&radio);
+    dc.SetFont(rowFont);
+    radio.SetLabel(wxControl::Ellipsize(name, dc, wxELLIPSIZE_END, column - indicator));
+    radio.SetToolTip(name);
+    setAccessibleName(radio, name);
 }
 
 // The status bar's texts at the user's text size, which the fixed window was
@@ -158,7 +208,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, MyFrameBase)
 wxEND_EVENT_TABLE();
 // clang-format on
 
-MyFrame::MyFrame(const wxString& title) {
+MyFrame::MyFrame(const wxString& title, const std::optional<Quantity>& quantity) : m_quantity(quantity) {
     Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
     SetIcons(appIconBundle());
     // 96 where the toolkit scales whole windows itself, the display's dpi elsewhere.
@@ -180,13 +230,19 @@ MyFrame::MyFrame(const wxString& title) {
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL, wxDefaultValidator, "text");
     top->Add(m_valueText, 1, wxALIGN_CENTER_HORIZONTAL, BORDER);
 
-    m_radioRow = newControlRow();
+    m_radioRow = newControlRow(m_quantity ? 3 : 2);
     m_voltRadio = new wxRadioButton(this, wxID_ANY, "Spannung", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                     "radioButton");
     m_radioRow->Add(m_voltRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
     m_rawRadio = new wxRadioButton(this, wxID_ANY, "10Bit-Wert", wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "radioButton");
     m_radioRow->Add(m_rawRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    if (m_quantity) {
+        // Created right after the others: it joins their group and follows them in the tab order.
+        m_quantityRadio = new wxRadioButton(this, wxID_ANY, wxString::FromUTF8(m_quantity->name), wxDefaultPosition,
+                                            wxDefaultSize, 0, wxDefaultValidator, "radioButton");
+        m_radioRow->Add(m_quantityRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    }
     top->Add(m_radioRow, 0, wxEXPAND, BORDER);
 
     m_chartBand = top->Add(0, CHART_BAND_HEIGHT, 1, wxEXPAND, BORDER);
@@ -205,7 +261,7 @@ MyFrame::MyFrame(const wxString& title) {
     Centre(wxBOTH);
     keepClientAreaWhole(*this, wxSize(FRAME_WIDTH, FRAME_HEIGHT));
 
-    matchRadioButtonsToWindow(*m_voltRadio, *m_rawRadio);
+    matchRadioButtonsToWindow(Radios());
     m_valueText->Disable();
     m_voltRadio->SetValue(true);
 
@@ -247,8 +303,18 @@ void MyFrame::ApplyScale() {
     scaleFixedSize(*m_startButton, BUTTON_SIZE, m_scale, false);
     scaleFixedSize(*m_stopButton, BUTTON_SIZE, m_scale, false);
 
+    // Before any font of the row changes.
+    const int indicator = m_quantityRadio ? radioIndicatorWidth(*m_voltRadio) : 0;
     Layout();
-    keepRadioRowAboveChart(*this, *m_voltRadio, *m_rawRadio, m_scale.px(PlotRect.y));
+    keepRadioRowAboveChart(*this, Radios(), m_scale.px(PlotRect.y));
+    if (m_quantityRadio) {
+        // Each in its third of the row, between the borders of its neighbours.
+        const int column = m_scale.px(FRAME_WIDTH) / 3;
+        keepRadioLabelsInColumns(*m_voltRadio, *m_rawRadio, indicator, column, m_scale);
+        keepQuantityLabelInColumn(*m_quantityRadio, wxString::FromUTF8(m_quantity->name), m_voltRadio->GetFont(),
+                                  indicator, column);
+        Layout();
+    }
     keepStatusTextsReadable(*this, *m_statusBar, m_scale);
     keepButtonLabelsInside(*m_startButton, *m_stopButton, m_scale);
 }
@@ -264,6 +330,12 @@ void MyFrame::OnDpiChanged(wxDPIChangedEvent& event) {
     RescaleChart(before);
 }
 
+std::vector<wxRadioButton*> MyFrame::Radios() const {
+    std::vector<wxRadioButton*> radios{m_voltRadio, m_rawRadio};
+    if (m_quantityRadio) radios.push_back(m_quantityRadio);
+    return radios;
+}
+
 MyFrame::~MyFrame() {
     // Stopped already by OnClose; deleting it here keeps a frame destroyed
     // any other way from leaving a running timer behind.
@@ -277,8 +349,7 @@ void MyFrame::OnStart(wxCommandEvent&) {
 void MyFrame::StartSampling() {
     m_startButton->Disable();
     m_stopButton->Enable();
-    m_voltRadio->Disable();
-    m_rawRadio->Disable();
+    for (wxRadioButton* radio : Radios()) radio->Disable();
     passFocus(*m_startButton, *m_stopButton);
     if (m_publisher) m_publisher->samplingStarted();
 }
@@ -286,8 +357,7 @@ void MyFrame::StartSampling() {
 void MyFrame::OnStop(wxCommandEvent&) {
     m_startButton->Enable();
     m_stopButton->Disable();
-    m_voltRadio->Enable();
-    m_rawRadio->Enable();
+    for (wxRadioButton* radio : Radios()) radio->Enable();
     passFocus(*m_stopButton, *m_startButton);
     // The interval begun goes out now, not at the next Start.
     if (m_publisher) m_publisher->samplingStopped();

@@ -4,10 +4,13 @@
 
 #include <wx/wx.h>
 
+#include <optional>
+
 #include "desktop_notification.h"
 #include "display_scale.h"
 #include "frame_base.h"
 #include "live_history.h"
+#include "quantity.h"
 #include "reading_publisher.h"
 #include "recording_file.h"
 #include "recording_row.h"
@@ -31,8 +34,14 @@ enum {
 
 class MyFrame : public MyFrameBase {
 public:
-    explicit MyFrame(const wxString& title);
+    // With a quantity, a third radio button named after it shows the reading
+    // in it; without one the window is as it always was. Given here, since
+    // the button joins the other two in their group and in the tab order.
+    explicit MyFrame(const wxString& title, const std::optional<Quantity>& quantity = std::nullopt);
     ~MyFrame() override;
+
+    // The quantity the window was given, for whatever else keeps the reading in it.
+    const std::optional<Quantity>& quantity() const { return m_quantity; }
 
     // Event handlers (not virtual: reached through the event table).
     void OnStart(wxCommandEvent& event);
@@ -62,6 +71,8 @@ protected:
     // the window moves to a display of another scale.
     void SetFrameSize();
     void ApplyScale();
+    // Every radio button of the row, the quantity's last where there is one.
+    std::vector<wxRadioButton*> Radios() const;
     void OnDpiChanged(wxDPIChangedEvent& event);
 
     // The status bar: see status_line.h.
@@ -107,6 +118,8 @@ protected:
     wxButton* m_stopButton;
     wxRadioButton* m_voltRadio;
     wxRadioButton* m_rawRadio;
+    wxRadioButton* m_quantityRadio = nullptr;  // with a quantity only
+    std::optional<Quantity> m_quantity;
     RecordingFile m_recording;
     ReadingPublisher* m_publisher = nullptr;
     wxString m_plainTitle;

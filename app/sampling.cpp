@@ -37,7 +37,12 @@ void MyFrame::OnTimer(wxTimerEvent&) {
     if (reading.state == ReadingState::ok) LeaveBoardAlone();
     currentLevel = levelOfRaw(reading.raw);
     KeepTick(reading);
-    showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel);
+    if (m_quantityRadio) {
+        const QuantityChoice quantity{*m_quantityRadio, *m_quantity};
+        showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel, &quantity);
+    } else {
+        showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel);
+    }
     PlotSample();
     RefreshChart();
     showStatus(*m_statusBar, STATUS_BOARD_FOUND);

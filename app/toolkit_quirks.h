@@ -6,6 +6,8 @@
 
 #include <wx/wx.h>
 
+#include <vector>
+
 // Height of the spacer above the value box.
 int topSpacerHeight();
 
@@ -14,4 +16,4 @@ int topSpacerHeight();
 void keepClientAreaWhole(wxFrame& frame, const wxSize& clientArea);
 
 // Gives the radio buttons the window's background colour.
-void matchRadioButtonsToWindow(wxRadioButton& first, wxRadioButton& second);
+void matchRadioButtonsToWindow(const std::vector<wxRadioButton*>& radios);

@@ -3,6 +3,8 @@
 
 #include <wx/wx.h>
 
+#include "quantity.h"
+
 // Both show their text only where the box shows something else (in text or
 // font), so that an unchanged reading or message reaches no screen reader as
 // a change.
@@ -13,7 +15,16 @@
 // taller than the box.
 void showBoardNotFound(wxTextCtrl& valueText);
 
-// A reading in the large font (sized as above), in volts or raw as the radio buttons choose;
-// afterwards the two buttons agree with the unit shown, even if neither or
-// both were selected.
-void showReading(wxTextCtrl& valueText, wxRadioButton& voltRadio, wxRadioButton& rawRadio, float level);
+// A quantity's own radio button beside volts and raw, and its quantity.
+struct QuantityChoice {
+    wxRadioButton& radio;
+    const Quantity& quantity;
+};
+
+// A reading in the large font (sized as above), in volts, raw or the
+// quantity as the radio buttons choose; afterwards the buttons agree with
+// what is shown, even if none or several were selected (the quantity first,
+// then raw). A text wider than the box gets the largest smaller font at which
+// it stands on one line.
+void showReading(wxTextCtrl& valueText, wxRadioButton& voltRadio, wxRadioButton& rawRadio, float level,
+                 const QuantityChoice* quantity = nullptr);

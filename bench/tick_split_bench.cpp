@@ -1,6 +1,6 @@
 // Cost of one sampling tick against the simulated board, split into its four
-// shares: the board lookup, the two ADC requests, the value box and the
-// chart; and the whole tick through the window's timer handler beside them,
+// shares: the board lookup, the two ADC requests, the value box (in volts,
+// and in a quantity) and the chart; and the whole tick through the window's timer handler beside them,
 // without and with a recording, and one recorded row on its own.
 // The 100 ms pause after a good read lies between ticks. Needs a display (the X
 // display comes from tools/run-benchmarks).
@@ -67,6 +67,27 @@ void Display(benchmark::State& state) {
     }
 }
 BENCHMARK(Display)->Unit(benchmark::kMicrosecond);
+
+// The same with a quantity chosen: its value computed from the calibration
+// and written with its decimals and unit.
+void DisplayQuantity(benchmark::State& state) {
+    const Quantity level{"F\xC3\xBCllstand", "cm", 2, {{0.5, 0}, {2, 80}, {3.1, 120}}};
+    // A button of its own group: the window's buttons keep their choice.
+    auto* radio =
+        new wxRadioButton(benchFrame, wxID_ANY, "F\xC3\xBCllstand", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    radio->SetValue(true);
+    const QuantityChoice quantity{*radio, level};
+    for (auto _ : state) {
+        currentLevel = levelOfRaw(nextRaw());
+        showReading(*benchFrame->m_valueText, *benchFrame->m_voltRadio, *benchFrame->m_rawRadio, currentLevel,
+                    &quantity);
+        settle(state);
+    }
+    radio->Destroy();
+    // The other cases show volts again.
+    benchFrame->m_voltRadio->SetValue(true);
+}
+BENCHMARK(DisplayQuantity)->Unit(benchmark::kMicrosecond);
 
 // One plotted sample and its refresh on the window.
 void Chart(benchmark::State& state) {

@@ -33,4 +33,4 @@ void keepClientAreaWhole(wxFrame& frame, const wxSize& clientArea) {
 // GTK paints the radio indicator with the background colour too (a selected
 // button would show an empty ring), and its radio buttons match the window
 // already.
-void matchRadioButtonsToWindow(wxRadioButton&, wxRadioButton&) {}
+void matchRadioButtonsToWindow(const std::vector<wxRadioButton*>&) {}

@@ -10,7 +10,6 @@ int topSpacerHeight() {
 void keepClientAreaWhole(wxFrame&, const wxSize&) {}
 
 // Windows' radio buttons keep their own background unless told.
-void matchRadioButtonsToWindow(wxRadioButton& first, wxRadioButton& second) {
-    first.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    second.SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+void matchRadioButtonsToWindow(const std::vector<wxRadioButton*>& radios) {
+    for (wxRadioButton* radio : radios) radio->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
 }

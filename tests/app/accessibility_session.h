@@ -47,9 +47,11 @@ private:
 // the test's display and the private bus, against the simulated board.
 class ProgramProcess {
 public:
-    // `settings` ("NAME=value") come on top of the test's own environment.
-    explicit ProgramProcess(const std::string& boardFile, const std::vector<std::string>& settings = {})
-        : child_(launch(boardFile, settings)) {}
+    // `settings` ("NAME=value") come on top of the test's own environment;
+    // `arguments` follow the program's name.
+    explicit ProgramProcess(const std::string& boardFile, const std::vector<std::string>& settings = {},
+                            const std::vector<std::string>& arguments = {})
+        : child_(launch(boardFile, settings, arguments)) {}
 
     pid_t pid() const { return child_.pid(); }
 
@@ -57,9 +59,11 @@ public:
     int exitStatus(int seconds = 30) { return child_.waitWithin(std::chrono::seconds(seconds)).value_or(-1); }
 
 private:
-    static ChildLaunch launch(const std::string& boardFile, const std::vector<std::string>& settings) {
+    static ChildLaunch launch(const std::string& boardFile, const std::vector<std::string>& settings,
+                              const std::vector<std::string>& arguments) {
         ChildLaunch launch;
         launch.command = {PEGELBLICK_PROGRAM};
+        launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
         launch.errorsToTest = true;
         // The toolkit's accessibility bridge on, whatever the test's environment says.
         launch.environment = {"NO_AT_BRIDGE", "LD_LIBRARY_PATH=" PEGELBLICK_SIM_DIR, "SIM_BOARD_FILE=" + boardFile};

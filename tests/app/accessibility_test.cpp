@@ -179,6 +179,46 @@ TEST_F(AccessibilityTest, TheValueBoxIsNamedAndStaysQuietWhileWhatItShowsStaysTh
     }
 }
 
+// A quantity is a third radio button named after it, in the same group: a
+// screen reader finds it by its name, chooses it by its action, and then
+// reads the reading in the quantity in the value box. Like the other two it
+// cannot be changed while sampling runs, and stays chosen after Stop.
+TEST_F(AccessibilityTest, AQuantityIsAThirdRadioButtonAndTheValueBoxReadsIt) {
+    program = std::make_unique<ProgramProcess>(board->path(), std::vector<std::string>{},
+                                               std::vector<std::string>{"--quantity=F\xC3\xBCllstand", "--unit=cm",
+                                                                        "--calibration=0:0,3.6:100", "--decimals=2"});
+    ASSERT_TRUE(pumpUntil([&] { return bool(window = frameOf(applicationOf(program->pid()))); }));
+    const auto radio = [&](const std::string& name) { return window.findRole(ATSPI_ROLE_RADIO_BUTTON, name); };
+    Accessible quantity = radio("F\xC3\xBCllstand");
+    ASSERT_TRUE(quantity) << "no radio button named after the quantity";
+    for (const char* other : {"Spannung", "10Bit-Wert"}) EXPECT_TRUE(radio(other)) << "no radio button " << other;
+
+    AtspiAction* choose = atspi_accessible_get_action_iface(quantity.object);
+    ASSERT_NE(choose, nullptr);
+    EXPECT_TRUE(atspi_action_do_action(choose, 0, nullptr));
+    g_object_unref(choose);
+    ASSERT_TRUE(pumpUntil([&] { return quantity.has(ATSPI_STATE_CHECKED); })) << "the quantity was not chosen";
+    EXPECT_FALSE(radio("Spannung").has(ATSPI_STATE_CHECKED)) << "not in the group of the other two";
+
+    clickStart();
+    Accessible box = window.findRole(ATSPI_ROLE_TEXT);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.name(), "Messwert");
+    EXPECT_TRUE(pumpUntil([&] { return valueText(box) == "      50.05 cm"; })) << "shows '" << valueText(box) << "'";
+    for (const char* name : {"Spannung", "10Bit-Wert", "F\xC3\xBCllstand"})
+        EXPECT_FALSE(radio(name).has(ATSPI_STATE_ENABLED)) << name << " can be changed while sampling";
+
+    Accessible stop = button("Stop");
+    AtspiAction* press = atspi_accessible_get_action_iface(stop.object);
+    ASSERT_NE(press, nullptr);
+    EXPECT_TRUE(atspi_action_do_action(press, 0, nullptr));
+    g_object_unref(press);
+    ASSERT_TRUE(pumpUntil([&] { return button("Start").has(ATSPI_STATE_ENABLED); })) << "sampling did not stop";
+    EXPECT_TRUE(pumpUntil([&] { return quantity.has(ATSPI_STATE_ENABLED); }));
+    EXPECT_TRUE(quantity.has(ATSPI_STATE_CHECKED)) << "the choice was not kept";
+    EXPECT_EQ(valueText(box), "      50.05 cm") << "the last reading stays";
+}
+
 TEST_F(AccessibilityTest, TheKeyboardReachesStartAndStopAndTheFocusFollowsThePress) {
     const auto focusedName = [&] {
         Accessible f = focused();

@@ -231,6 +231,39 @@ TEST_F(TextScaleTest, TheStatusTextStandsWholeAndNeverSmallerThanAtTheStandardSi
 
 #endif  // __WXGTK__: the toolkit draws the status bar, and Tesseract reads it
 
+// With a quantity the row holds three radio buttons: at every text scale each
+// stands whole in the window, beside the others and clear of the chart
+// field, and the quantity's reading stands whole in the value box.
+TEST_F(TextScaleTest, AQuantitysRowAndReadingStandWholeInTheWindow) {
+    frame->Destroy();
+    waitUntil([] { return wxTopLevelWindows.empty(); });
+    frame = new FrameInReach(Quantity{"F\xC3\xBCllstand", "cm", 2, {{0, 0}, {3.6, 100}}});
+    frame->m_timer->Stop();
+    frame->Show();
+    ASSERT_TRUE(waitUntil([this] { return frame->paints > 0; }));
+
+    const wxRect client(frame->GetClientSize());
+    const wxRect field(CHART_LEFT, CHART_TOP, CHART_WIDTH, CHART_HEIGHT);
+    const wxWindow* radios[] = {frame->m_voltRadio, frame->m_rawRadio, frame->m_quantityRadio};
+    for (const wxWindow* radio : radios) {
+        const wxRect rect = radio->GetRect();
+        const std::string what = radio->GetLabel().utf8_string();
+        EXPECT_TRUE(client.Contains(rect)) << what << " at " << rect.x << ".." << rect.GetRight();
+        EXPECT_FALSE(field.Intersects(rect)) << what << " at rows " << rect.y << ".." << rect.GetBottom();
+        EXPECT_LE(radio->GetBestSize().x, rect.width) << what << " is cut";
+        for (const wxWindow* other : radios) {
+            if (other != radio) {
+                EXPECT_FALSE(rect.Intersects(other->GetRect())) << what << " runs into " << other->GetLabel();
+            }
+        }
+    }
+    frame->m_quantityRadio->SetValue(true);
+    start();
+    sample(1023);
+    ASSERT_EQ(valueText(), "      100.00 cm");
+    expectWholeInBox("quantity");
+}
+
 // Each button's label lies inside the button, clear of its edge; looked for
 // in a band around the button, where an overflowing label would show.
 TEST_F(TextScaleTest, StartAndStopLabelsStayInsideTheirButtons) {

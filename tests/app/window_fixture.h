@@ -70,7 +70,7 @@ protected:
         previousLevel = 0.0f;
         sweepColumn = 0;
 
-        frame = new FrameInReach;
+        frame = new FrameInReach(quantity());
         // Ticks come from the test unless a test starts the timer again.
         frame->m_timer->Stop();
         frame->Show();
@@ -85,6 +85,9 @@ protected:
         }
         releaseBoard();
     }
+
+    // What the window is given to show beside volts and raw: nothing unless a test says.
+    virtual std::optional<Quantity> quantity() const { return std::nullopt; }
 
     // One timer tick through the window's event table.
     void tick() {

@@ -7,7 +7,7 @@
 
 class FrameInReach : public MyFrame {
 public:
-    FrameInReach() : MyFrame("Pegelblick") {
+    explicit FrameInReach(const std::optional<Quantity>& quantity = std::nullopt) : MyFrame("Pegelblick", quantity) {
         Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
             ++paints;
             event.Skip();
@@ -17,6 +17,7 @@ public:
     using MyFrame::KeepTick;
     using MyFrame::m_bitmap;
     using MyFrame::m_history;
+    using MyFrame::m_quantityRadio;
     using MyFrame::m_rawRadio;
     using MyFrame::m_scale;
     using MyFrame::m_startButton;
