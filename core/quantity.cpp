@@ -38,8 +38,11 @@ std::string quantityNumber(double value, int decimals) {
     double whole = std::floor(std::fabs(scaled));
     const double fraction = std::fabs(scaled) - whole;
     // A value that a person computes as exactly half way (42.125 at two
-    // decimals) may come out of the interpolation a hair below it.
-    if (fraction >= 0.5 - 1e-9 * std::max(1.0, std::fabs(scaled))) whole += 1;
+    // decimals) may come out of the interpolation a hair below it: a few
+    // units in the last place, far less than the part of a digit that
+    // decides the rounding of any value a double holds to that digit.
+    const double hair = std::min(1e-6, 1e-12 * std::max(1.0, std::fabs(scaled)));
+    if (fraction >= 0.5 - hair) whole += 1;
     if (whole == 0) return fixedText(0.0, decimals);
     return fixedText(std::copysign(whole, scaled) / scale, decimals);
 }

@@ -67,8 +67,19 @@ TEST(Quantity, NumbersRoundHalvesAwayFromZeroWithADecimalPointInAnyLocale) {
         const char* text;
     };
     const Case cases[] = {
-        {42.7, 2, "42.70"},  {42.125, 2, "42.13"}, {-42.125, 2, "-42.13"},    {0.5, 0, "1"}, {2.5, 0, "3"},
-        {-0.001, 2, "0.00"}, {-0.005, 2, "-0.01"}, {1234567.5, 0, "1234568"}, {7, 0, "7"},   {0.1234565, 6, "0.123457"},
+        {42.7, 2, "42.70"},
+        {42.125, 2, "42.13"},
+        {-42.125, 2, "-42.13"},
+        {0.5, 0, "1"},
+        {2.5, 0, "3"},
+        {-0.001, 2, "0.00"},
+        {-0.005, 2, "-0.01"},
+        {1234567.5, 0, "1234568"},
+        {7, 0, "7"},
+        {0.1234565, 6, "0.123457"},
+        // Large enough that a tolerance for the hair must not grow past half a digit.
+        {500488.7585533, 6, "500488.758553"},
+        {-987654321.4, 0, "-987654321"},
     };
     for (const Case& c : cases) EXPECT_EQ(quantityNumber(c.value, c.decimals), c.text) << c.value;
     // A half way value as the interpolation gives it: 20 + 0.25 * 0.5 at 2 decimals, a hair off in binary.
