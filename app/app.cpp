@@ -10,6 +10,7 @@
 #include "machine_name.h"
 #include "main_frame.h"
 #include "publisher.h"  // reportOnStandardError(), as the publisher reports
+#include "quantity_setting.h"
 #include "quantity_settings.h"
 #include "reading_publisher.h"
 #include "recording_file.h"
@@ -61,7 +62,7 @@ private:
     std::optional<PublishSettings> m_publishSettings;  // with --publish only
     MakePublisher m_makePublisher = nullptr;           // the same
     std::optional<std::string> m_viewedRecording;      // with --view: its history instead of the window
-    std::optional<Quantity> m_quantity;                // with --quantity or --quantity-file
+    std::optional<Quantity> m_quantity;                // from the switches, or as saved
     // Outlives the window: its clean end (the last messages, "offline") waits
     // for the broker after the window has gone, not while it is on screen.
     std::unique_ptr<ReadingPublisher> m_publisher;
@@ -129,10 +130,17 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     m_startSampling = parser.Found("start");
     // The quantity's and the publishing switches are checked first: a fault
     // ends the program before a file is touched or the board looked for.
-    if (const std::string fault = quantityFrom(quantitySwitchesOf(parser), m_quantity); !fault.empty()) {
+    const QuantitySwitches quantity = quantitySwitchesOf(parser);
+    if (const std::string fault = quantityFrom(quantity, m_quantity); !fault.empty()) {
         reportOnStandardError(fault);
         m_unusableSwitch = true;
         return true;
+    }
+    if (!quantity.name && !quantity.unit && !quantity.calibration && !quantity.decimals && !quantity.file) {
+        // The quantity set in the window at an earlier run; switches win over it for their run.
+        std::string fault;
+        m_quantity = loadQuantitySetting(windowConfig(), fault).quantity;
+        if (!fault.empty()) reportOnStandardError("the saved quantity is not used: " + fault);
     }
     PublishSwitches publish;
     if (parser.Found("publish", &value)) publish.url = value.utf8_string();
@@ -163,13 +171,14 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
             return true;
         }
         m_publishSettings = settings;
+        m_publishSettings->quantity = m_quantity;
     }
     wxString path;
     if (parser.Found("record", &path)) {
         // Opened before any window: a file that cannot take a recording ends
         // the program, and is left as it was.
         const std::string file = path.utf8_string();
-        const std::string failure = m_recording.open(file, recordingHeader(std::nullopt));
+        const std::string failure = m_recording.open(file, recordingHeader(m_quantity));
         if (!failure.empty()) {
             // An empty name (--record=) is named by its switch.
             reportRecordingFailure(file.empty() ? "--record" : file, failure);

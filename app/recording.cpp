@@ -105,7 +105,7 @@ void MyFrame::KeepTick(const Reading& reading) {
 void MyFrame::RecordTick(const Reading& reading) {
     if (!m_recording.isOpen()) return;
     const std::string path = m_recording.path();
-    const std::string failure = m_recording.append(recordingRow(reading));
+    const std::string failure = m_recording.append(recordingRow(reading, m_quantity));
     if (failure.empty()) return;
     // The file was cut back to its last complete row and closed; sampling goes on.
     ShowRecordingInTitle();
@@ -162,7 +162,7 @@ void MyFrame::OnRecord(wxCommandEvent&) {
         // the question and the first row.
         bool declined = false;
         RecordingFile file;
-        const std::string failure = file.open(path, recordingHeader(std::nullopt), [&] {
+        const std::string failure = file.open(path, recordingHeader(m_quantity), [&] {
             declined = !AgreesToContinue(name);
             return !declined;
         });

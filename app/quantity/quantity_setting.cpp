@@ -1,5 +1,7 @@
 #include "quantity_setting.h"
 
+#include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/stdpaths.h>
 
 #include "quantity_settings.h"
@@ -13,16 +15,25 @@ const wxString KEY_UNIT = GROUP + "Einheit";
 const wxString KEY_DECIMALS = GROUP + "Nachkommastellen";  // absent: automatic
 const wxString KEY_POINTS = GROUP + "Punkte";              // as --calibration takes them
 
+#ifndef __WXMSW__
+// $XDG_CONFIG_HOME/pegelblick/pegelblick.conf: the toolkit's own choice of a
+// folder of the program's own would be a dot folder in the home folder.
+wxString configFile() {
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    return wxFileName(wxStandardPaths::Get().GetUserConfigDir() + "/pegelblick", "pegelblick.conf").GetFullPath();
+}
+#endif
+
 }  // namespace
 
 wxConfigBase& windowConfig() {
     static wxConfigBase* config = [] {
-#ifndef __WXMSW__
-        // $XDG_CONFIG_HOME/pegelblick/pegelblick.conf rather than a dot file in the home folder.
-        wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+#ifdef __WXMSW__
+        wxConfigBase* made = new wxConfig("pegelblick", "Pegelblick");  // the registry, under the user's key
+#else
+        wxConfigBase* made =
+            new wxFileConfig("pegelblick", "Pegelblick", configFile(), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
 #endif
-        wxConfigBase* made = new wxConfig("pegelblick", "Pegelblick", wxEmptyString, wxEmptyString,
-                                          wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR);
         wxConfigBase::Set(made);  // deleted by the toolkit at the end
         return made;
     }();
@@ -63,4 +74,13 @@ void saveQuantitySetting(wxConfigBase& config, const QuantitySetting& setting) {
         if (!setting.automaticDecimals) config.Write(KEY_DECIMALS, static_cast<long>(quantity.decimals));
     }
     config.Flush();
+}
+
+void keepQuantitySetting(const QuantitySetting& setting) {
+    wxConfigBase& config = windowConfig();
+#ifndef __WXMSW__
+    // The file's folder, made by the first save rather than at every start.
+    wxFileName::Mkdir(wxFileName(configFile()).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+#endif
+    saveQuantitySetting(config, setting);
 }

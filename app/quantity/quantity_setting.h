@@ -30,3 +30,6 @@ QuantitySetting loadQuantitySetting(wxConfigBase& config, std::string& fault);
 
 // Keeps `setting` in `config` and writes it out at once.
 void saveQuantitySetting(wxConfigBase& config, const QuantitySetting& setting);
+
+// Keeps `setting` in the window's configuration for the next start.
+void keepQuantitySetting(const QuantitySetting& setting);
