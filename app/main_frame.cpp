@@ -237,12 +237,7 @@ MyFrame::MyFrame(const wxString& title, const std::optional<Quantity>& quantity)
     m_rawRadio = new wxRadioButton(this, wxID_ANY, "10Bit-Wert", wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "radioButton");
     m_radioRow->Add(m_rawRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
-    if (m_quantity) {
-        // Created right after the others: it joins their group and follows them in the tab order.
-        m_quantityRadio = new wxRadioButton(this, wxID_ANY, wxString::FromUTF8(m_quantity->name), wxDefaultPosition,
-                                            wxDefaultSize, 0, wxDefaultValidator, "radioButton");
-        m_radioRow->Add(m_quantityRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
-    }
+    SetQuantityRadio();
     top->Add(m_radioRow, 0, wxEXPAND, BORDER);
 
     m_chartBand = top->Add(0, CHART_BAND_HEIGHT, 1, wxEXPAND, BORDER);
@@ -274,6 +269,7 @@ MyFrame::MyFrame(const wxString& title, const std::optional<Quantity>& quantity)
     InitChart();
     InitRecording();
     InitHistory();
+    InitQuantity();
 #ifndef wxHAS_DPI_INDEPENDENT_PIXELS
     Bind(wxEVT_DPI_CHANGED, &MyFrame::OnDpiChanged, this);
 #endif
@@ -328,6 +324,25 @@ void MyFrame::OnDpiChanged(wxDPIChangedEvent& event) {
     SetFrameSize();
     ApplyScale();
     RescaleChart(before);
+}
+
+void MyFrame::SetQuantityRadio() {
+    if (m_quantity && !m_quantityRadio) {
+        // Right after "10Bit-Wert" among the window's children: it joins the
+        // group, and follows in the tab order, also when it comes later.
+        m_quantityRadio = new wxRadioButton(this, wxID_ANY, wxString::FromUTF8(m_quantity->name), wxDefaultPosition,
+                                            wxDefaultSize, 0, wxDefaultValidator, "radioButton");
+        m_quantityRadio->MoveAfterInTabOrder(m_rawRadio);
+        m_quantityRadio->Enable(m_rawRadio->IsEnabled());
+        m_radioRow->SetCols(3);
+        m_radioRow->Add(m_quantityRadio, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
+    } else if (!m_quantity && m_quantityRadio) {
+        if (m_quantityRadio->GetValue()) m_voltRadio->SetValue(true);
+        m_radioRow->Detach(m_quantityRadio);
+        m_quantityRadio->Destroy();
+        m_quantityRadio = nullptr;
+        m_radioRow->SetCols(2);
+    }
 }
 
 std::vector<wxRadioButton*> MyFrame::Radios() const {

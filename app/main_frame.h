@@ -30,6 +30,7 @@ enum {
     ID_LAST_RECORDING_FAILURE = 44,  // a line to read, never chosen
     ID_PUBLISHING_STATE = 45,        // the same
     ID_HISTORY = 46,
+    ID_QUANTITY = 47,
 };
 
 class MyFrame : public MyFrameBase {
@@ -71,6 +72,8 @@ protected:
     // the window moves to a display of another scale.
     void SetFrameSize();
     void ApplyScale();
+    // The quantity's radio button made, or taken away, as m_quantity asks.
+    void SetQuantityRadio();
     // Every radio button of the row, the quantity's last where there is one.
     std::vector<wxRadioButton*> Radios() const;
     void OnDpiChanged(wxDPIChangedEvent& event);
@@ -101,6 +104,13 @@ protected:
     void ReportRecordingFailure(const wxString& what, const std::string& path, const std::string& reason);
     bool ShowsReading() const;
 
+    // The quantity set at the desk (quantity/quantity_command.cpp): its
+    // dialog, the volts it calibrates with, and a new one put to use at once.
+    void InitQuantity();
+    void OnQuantity(wxCommandEvent& event);
+    std::optional<double> PresentVolts();
+    void ApplyQuantity(const std::optional<Quantity>& quantity);
+
     // The history window of this run (history/history_command.cpp).
     void InitHistory();
     void OnHistory(wxCommandEvent& event);
@@ -120,6 +130,7 @@ protected:
     wxRadioButton* m_rawRadio;
     wxRadioButton* m_quantityRadio = nullptr;  // with a quantity only
     std::optional<Quantity> m_quantity;
+    std::optional<Reading> m_newestReading;  // of the last tick while sampling
     RecordingFile m_recording;
     ReadingPublisher* m_publisher = nullptr;
     wxString m_plainTitle;

@@ -19,6 +19,7 @@ const wxString MENU_RECORD = wxString::FromUTF8("Aufzeichnen\xE2\x80\xA6");
 const wxString MENU_END_RECORDING = "Aufzeichnung beenden";
 const wxString MENU_COPY_VALUE = "Wert kopieren";
 const wxString MENU_HISTORY = wxString::FromUTF8("Verlauf\xE2\x80\xA6");
+const wxString MENU_QUANTITY = wxString::FromUTF8("Messgröße…");
 const wxString MENU_PUBLISHING_CONNECTED = "MQTT: verbunden mit ";
 const wxString MENU_PUBLISHING_DISCONNECTED = "MQTT: getrennt";
 const wxString TITLE_SEPARATOR = wxString::FromUTF8(" \xE2\x80\x93 ");
@@ -118,6 +119,7 @@ void MyFrame::OnContextMenu(wxContextMenuEvent& event) {
     menu.Append(ID_END_RECORDING, MENU_END_RECORDING)->Enable(m_recording.isOpen());
     menu.Append(ID_COPY_VALUE, MENU_COPY_VALUE)->Enable(ShowsReading());
     menu.Append(ID_HISTORY, MENU_HISTORY);
+    menu.Append(ID_QUANTITY, MENU_QUANTITY);
     if (!m_lastRecordingFailure.empty()) {
         menu.AppendSeparator();
         menu.Append(ID_LAST_RECORDING_FAILURE, m_lastRecordingFailure)->Enable(false);

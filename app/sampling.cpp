@@ -27,6 +27,7 @@ void MyFrame::OnTimer(wxTimerEvent&) {
     }
 
     const Reading reading = sampleTick(stdout);
+    m_newestReading = reading;
     if (reading.state == ReadingState::noBoard) {
         KeepTick(reading);
         showBoardNotFound(*m_valueText);

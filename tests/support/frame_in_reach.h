@@ -14,6 +14,8 @@ public:
         });
     }
 
+    using MyFrame::ApplyQuantity;
+    using MyFrame::BeginRecording;
     using MyFrame::KeepTick;
     using MyFrame::m_bitmap;
     using MyFrame::m_history;
