@@ -15,7 +15,7 @@ const wxString NAME = "Name";
 const wxString UNIT = "Einheit";
 const wxString DECIMALS = "Nachkommastellen";
 const wxString AUTOMATIC = "automatisch";
-const wxString POINTS = wxString::FromUTF8("Stützpunkte");
+const wxString POINTS_LABEL = wxString::FromUTF8("Stützpunkte");
 const wxString VOLTS = "Spannung (V)";
 const wxString VALUE = "Wert";
 const wxString TAKE_PRESENT = wxString::FromUTF8("&Aktuellen Wert übernehmen");
@@ -73,7 +73,7 @@ QuantityDialog::QuantityDialog(wxWindow* parent, const QuantitySetting& setting,
     labelled(DECIMALS, m_decimals);
 
     m_pointList = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(260, 130)));
-    setAccessibleName(*m_pointList, POINTS);
+    setAccessibleName(*m_pointList, POINTS_LABEL);
     auto* point = new wxFlexGridSizer(2, wxSize(FromDIP(8), FromDIP(6)));
     point->AddGrowableCol(1);
     m_volts = new wxTextCtrl(this, wxID_ANY);
@@ -101,7 +101,7 @@ QuantityDialog::QuantityDialog(wxWindow* parent, const QuantitySetting& setting,
     auto* all = new wxBoxSizer(wxVERTICAL);
     const wxSizerFlags row = wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxTOP, FromDIP(10));
     all->Add(fields, row);
-    all->Add(new wxStaticText(this, wxID_ANY, POINTS + ":"), row);
+    all->Add(new wxStaticText(this, wxID_ANY, POINTS_LABEL + ":"), row);
     all->Add(m_pointList, wxSizerFlags(row).Proportion(1));
     all->Add(point, row);
     all->Add(pointButtons, row);
@@ -246,7 +246,7 @@ std::optional<QuantitySetting> QuantityDialog::FromFields(wxString& fault) const
     quantity.points = m_points;
     for (const auto& [label, problem] :
          {std::pair{NAME, quantityNameFault(quantity.name)}, std::pair{UNIT, quantityUnitFault(quantity.unit)},
-          std::pair{POINTS, calibrationFault(quantity.points)}})
+          std::pair{POINTS_LABEL, calibrationFault(quantity.points)}})
         if (!problem.empty()) {
             fault = label + ": " + wxString::FromUTF8(problem);
             return std::nullopt;

@@ -42,12 +42,12 @@ class QuantityDialogTest : public WindowTest {
 protected:
     void SetUp() override {
         // The configuration this process keeps its quantity in: the test's own.
-        setenv("XDG_CONFIG_HOME", (folder.path() + "/config").c_str(), 1);
+        wxSetEnv("XDG_CONFIG_HOME", wxString::FromUTF8(folder.path() + "/config"));
         WindowTest::SetUp();
     }
     void TearDown() override {
         WindowTest::TearDown();
-        unsetenv("XDG_CONFIG_HOME");
+        wxUnsetEnv("XDG_CONFIG_HOME");
     }
 
     static QuantityDialog* openDialog() {
