@@ -25,6 +25,9 @@ namespace {
 const wxString RECORDING_TITLE_PREFIX = wxString::FromUTF8("Pegelblick \xE2\x80\x93 Aufzeichnung: ");
 const wxString MENU_RECORD = wxString::FromUTF8("Aufzeichnen\xE2\x80\xA6");
 const wxString MENU_HISTORY = wxString::FromUTF8("Verlauf\xE2\x80\xA6");
+const wxString MENU_QUANTITY = wxString::FromUTF8(
+    "Messgr\xC3\xB6\xC3\x9F"
+    "e\xE2\x80\xA6");
 
 // Milliseconds since midnight of a row's "YYYY-MM-DDTHH:MM:SS.mmm+hh:mm" time.
 long millisecondsOfDay(const std::string& time) {
@@ -176,12 +179,12 @@ TEST_F(RecordingWindowTest, AFailedWriteEndsTheRecordingButNotTheSampling) {
         wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
     };
     Shown shown = throughContextMenu(openByKeyboard, {WXK_ESCAPE});
-    ASSERT_EQ(shown.items.size(), 6u);
-    EXPECT_EQ(shown.items[4].first, "") << "a separator before it";
-    EXPECT_EQ(shown.items[5], std::make_pair(wxString("Aufzeichnung beendet: messung.csv: File too large"), false));
+    ASSERT_EQ(shown.items.size(), 7u);
+    EXPECT_EQ(shown.items[5].first, "") << "a separator before it";
+    EXPECT_EQ(shown.items[6], std::make_pair(wxString("Aufzeichnung beendet: messung.csv: File too large"), false));
     beginRecording();
     shown = throughContextMenu(openByKeyboard, {WXK_ESCAPE});
-    EXPECT_EQ(shown.items.size(), 4u) << "gone once a recording starts again";
+    EXPECT_EQ(shown.items.size(), 5u) << "gone once a recording starts again";
 }
 
 TEST_F(RecordingWindowTest, TheTitleNamesTheFileWhileARecordingIsOpen) {
@@ -197,7 +200,7 @@ TEST_F(RecordingWindowTest, TheTitleNamesTheFileWhileARecordingIsOpen) {
     EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsFourItems) {
+TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsFiveItems) {
     const auto rightClickOn = [&](wxWindow* window) {
         return [&, window] {
             wxUIActionSimulator mouse;
@@ -249,7 +252,8 @@ TEST_F(RecordingWindowTest, TheContextMenuOpensByMouseAndKeyboardWithItsFourItem
             const std::vector<std::pair<wxString, bool>> expected = {{MENU_RECORD, true},
                                                                      {"Aufzeichnung beenden", state.recording},
                                                                      {"Wert kopieren", state.reading},
-                                                                     {MENU_HISTORY, true}};
+                                                                     {MENU_HISTORY, true},
+                                                                     {MENU_QUANTITY, true}};
             EXPECT_EQ(shown.items, expected) << way.name << ", " << state.name;
         }
     }
@@ -346,7 +350,7 @@ TEST_F(RecordingWindowTest, CopyingPutsTheReadingWithoutItsBlanksOnTheClipboard)
             wxUIActionSimulator().Char(WXK_MENU);
         },
         {WXK_ESCAPE});
-    ASSERT_EQ(notFound.items.size(), 4u);
+    ASSERT_EQ(notFound.items.size(), 5u);
     EXPECT_EQ(notFound.items[2], std::make_pair(wxString("Wert kopieren"), false));
 
     sim.setPlugged(board, 1);
@@ -359,13 +363,13 @@ TEST_F(RecordingWindowTest, CopyingPutsTheReadingWithoutItsBlanksOnTheClipboard)
     frame->m_rawRadio->SetValue(true);
     start();
     sample(512);
-    // "Wert kopieren" comes before the last item, "Verlauf…": up from the menu's end.
+    // "Wert kopieren" comes before "Verlauf…" and "Messgröße…": up from the menu's end.
     throughContextMenu(
         [&] {
             frame->m_stopButton->SetFocus();
             wxUIActionSimulator().Char(WXK_MENU);
         },
-        {WXK_UP, WXK_UP, WXK_RETURN});
+        {WXK_UP, WXK_UP, WXK_UP, WXK_RETURN});
     EXPECT_TRUE(waitUntil([&] { return clipboardText() == "512"; }, 5000)) << clipboardText();
 }
 

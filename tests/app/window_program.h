@@ -56,7 +56,8 @@ public:
         return found.empty() ? "" : commandOutput("xdotool getwindowname " + found + " 2>/dev/null");
     }
     std::string window() const {
-        return commandOutput("xdotool search --onlyvisible --pid " + std::to_string(child_.pid()) +
+        // --all: the process and the name; by default either would do.
+        return commandOutput("xdotool search --all --onlyvisible --pid " + std::to_string(child_.pid()) +
                              " --name Pegelblick 2>/dev/null | head -n 1");
     }
 
