@@ -26,16 +26,6 @@ protected:
         for (const wxRadioButton* radio : {frame->m_voltRadio, frame->m_rawRadio, frame->m_quantityRadio})
             EXPECT_EQ(radio->IsEnabled(), enabled) << radio->GetLabel() << " " << when;
     }
-
-    std::string clipboardText() {
-        std::string text;
-        if (wxTheClipboard->Open()) {
-            wxTextDataObject data;
-            if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
-            wxTheClipboard->Close();
-        }
-        return text;
-    }
 };
 
 // The row holds three buttons within the window's width; a name too long

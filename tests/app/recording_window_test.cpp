@@ -67,16 +67,6 @@ protected:
         return contextMenuShown(*frame, open, keys);
     }
 
-    std::string clipboardText() {
-        std::string text;
-        if (wxTheClipboard->Open()) {
-            wxTextDataObject data;
-            if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
-            wxTheClipboard->Close();
-        }
-        return text;
-    }
-
     void putOnClipboard(const std::string& text) {
         ASSERT_TRUE(wxTheClipboard->Open());
         wxTheClipboard->SetData(new wxTextDataObject(text));

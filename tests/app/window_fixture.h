@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>
@@ -56,6 +57,17 @@ inline wxImage screenOfClient(wxWindow* window) {
         copy.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
     }
     return shot.ConvertToImage();
+}
+
+// What the clipboard holds as text; empty if nothing.
+inline std::string clipboardText() {
+    std::string text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+        wxTheClipboard->Close();
+    }
+    return text;
 }
 
 inline wxColour pixel(const wxImage& image, int x, int y) {
