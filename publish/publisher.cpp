@@ -118,6 +118,33 @@ struct Publisher::Core {
 
     // What the status should say now: "online", or "stopped" while the window's sampling is stopped.
     std::string status = "online";  // under `mutex`
+    // A quantity the window changed to, not yet taken by the thread; under `mutex`.
+    std::optional<std::optional<Quantity>> newQuantity;
+
+    // Takes a quantity the window changed to into the thread's settings;
+    // whether one was taken, and whether the one before went away with it.
+    bool takeNewQuantity(bool& removed) {
+        std::optional<std::optional<Quantity>> changed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            changed.swap(newQuantity);
+        }
+        if (!changed) return false;
+        removed = settings.quantity.has_value() && !changed->has_value();
+        settings.quantity = *changed;
+        return true;
+    }
+
+    // Home Assistant learns of a changed quantity: its sensor anew, or, an
+    // empty retained config, that it is gone.
+    void announceNewQuantity() {
+        bool removed = false;
+        if (!takeNewQuantity(removed) || !settings.haDiscovery) return;
+        if (settings.quantity)
+            publish({quantityDiscoveryTopic(settings), quantityDiscoveryConfig(settings), true});
+        else if (removed)
+            publish({quantityDiscoveryTopic(settings), "", true});
+    }
 
     std::string wantedStatus() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -179,6 +206,9 @@ struct Publisher::Core {
         lossReported = false;
         statusSent.clear();
         publishStatus();
+        bool removed = false;
+        takeNewQuantity(removed);
+        if (removed && settings.haDiscovery) publish({quantityDiscoveryTopic(settings), "", true});
         if (settings.haDiscovery) {
             mosquitto_subscribe(client, nullptr, HOME_ASSISTANT_STATUS, QOS);
             announce();
@@ -246,8 +276,9 @@ struct Publisher::Core {
                 break;
             }
         }
-        // A change of the status after the messages of before it.
+        // A change of the status, or of the quantity, after the messages of before it.
         if (connected) publishStatus();
+        if (connected) announceNewQuantity();
         // Dropped while connected too, when the broker could not keep up.
         if (connected) reportDropped();
     }
@@ -414,6 +445,15 @@ void Publisher::samplingStopped() {
     sendSummary();
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->status = "stopped";
+}
+
+void Publisher::setQuantity(const std::optional<Quantity>& quantity) {
+    // The interval begun goes out in the quantity it was begun in.
+    sendSummary();
+    summary_ = IntervalSummary(quantity);
+    settings_.quantity = quantity;
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->newQuantity = quantity;
 }
 
 void Publisher::samplingStarted() {

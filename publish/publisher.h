@@ -49,6 +49,10 @@ public:
     void samplingStopped();
     void samplingStarted();
 
+    // The window's quantity changed: the interval begun goes out at once,
+    // later ones carry the new quantity, and Home Assistant is told.
+    void setQuantity(const std::optional<Quantity>& quantity);
+
     // A clean end: the interval begun is sent, then whatever waits, then
     // "offline" on the status topic, and the connection is closed. Waits at
     // most `limit`; messages that could not go out by then are reported.

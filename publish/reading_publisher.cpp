@@ -13,6 +13,7 @@ public:
     void hand(const Reading& reading) override { publisher_.hand(reading); }
     void samplingStopped() override { publisher_.samplingStopped(); }
     void samplingStarted() override { publisher_.samplingStarted(); }
+    void setQuantity(const std::optional<Quantity>& quantity) override { publisher_.setQuantity(quantity); }
     bool connected() const override { return publisher_.connected(); }
     const PublishSettings& settings() const override { return publisher_.settings(); }
 

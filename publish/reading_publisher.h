@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "publish_settings.h"
@@ -20,6 +21,7 @@ public:
     virtual void hand(const Reading& reading) = 0;
     virtual void samplingStopped() = 0;
     virtual void samplingStarted() = 0;
+    virtual void setQuantity(const std::optional<Quantity>& quantity) = 0;
     virtual bool connected() const = 0;
     virtual const PublishSettings& settings() const = 0;
 };

@@ -51,6 +51,7 @@ void MyFrame::ApplyQuantity(const std::optional<Quantity>& quantity) {
         ReportRecordingFailure(RECORDING_ENDED, path, QUANTITY_CHANGED);
     }
     m_quantity = quantity;
+    if (m_publisher) m_publisher->setQuantity(m_quantity);
     SetQuantityRadio();
     // The row's fonts are chosen again for its columns, from the window's own.
     for (wxRadioButton* radio : Radios()) radio->SetFont(GetFont());

@@ -178,4 +178,45 @@ TEST(Publisher, AQuantityReachesTheBrokerBesideTheVolts) {
     ASSERT_TRUE(retainedMessage(broker, discoveryTopic(settings))) << "the volts' sensor stays";
 }
 
+// A quantity the window changes to while publishing: the readings after it
+// carry it, and Home Assistant's sensor follows; without one it is removed.
+TEST(Publisher, AChangedQuantityReachesTheReadingsAndHomeAssistant) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
+    switches.interval = "0.1";
+    switches.haDiscovery = true;
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    Publisher publisher(settings, nullptr);
+    ASSERT_TRUE(pollUntil([&] { return publisher.connected(); }, 10000));
+    const auto start = system_clock::now();
+    publisher.hand(Reading{start, ReadingState::ok, 1023});
+    publisher.setQuantity(Quantity{"Druck", "bar", 2, {{0, 0}, {3.6, 10}}});
+    publisher.hand(Reading{start + milliseconds(100), ReadingState::ok, 1023});
+    ASSERT_TRUE(subscriber.waitForCount("lab/value", 1)) << broker.log();
+    const std::string sensorTopic = quantityDiscoveryTopic(settings);
+    ASSERT_TRUE(pollUntil([&] { return retainedMessage(broker, sensorTopic).has_value(); }, 10000));
+    EXPECT_EQ(json::parse(retainedMessage(broker, sensorTopic)->payload)["unit_of_measurement"], "bar");
+
+    publisher.setQuantity(std::nullopt);
+    publisher.hand(Reading{start + milliseconds(200), ReadingState::ok, 1023});
+    ASSERT_TRUE(subscriber.waitForCount("lab/reading", 3)) << broker.log();
+    EXPECT_TRUE(pollUntil([&] { return !retainedMessage(broker, sensorTopic).has_value(); }, 10000))
+        << "the quantity's sensor stays announced";
+    publisher.finish();
+
+    std::vector<json> readings;
+    for (const MqttMessage& m : subscriber.messagesOn("lab/reading")) readings.push_back(json::parse(m.payload));
+    ASSERT_EQ(readings.size(), 3u);
+    EXPECT_FALSE(readings[0].contains("quantity")) << "the interval before the change";
+    EXPECT_EQ(readings[1]["quantity"], "Druck");
+    EXPECT_DOUBLE_EQ(readings[1]["value"].get<double>(), 10.0);
+    EXPECT_FALSE(readings[2].contains("quantity"));
+    EXPECT_EQ(subscriber.messagesOn("lab/value").size(), 1u);
+}
+
 }  // namespace
