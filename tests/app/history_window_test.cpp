@@ -110,9 +110,10 @@ TEST_F(HistoryWindowTest, TheContextMenuAndCtrlHOpenOneWindowAndRaiseIt) {
                                              wxUIActionSimulator mouse;
                                              mouse.MouseClick(wxMOUSE_BTN_RIGHT);
                                          },
-                                         {WXK_UP, WXK_RETURN});
-    ASSERT_FALSE(shown.items.empty());
-    EXPECT_EQ(shown.items.back(), std::make_pair(MENU_HISTORY, true)) << "after the other items";
+                                         {WXK_UP, WXK_UP, WXK_RETURN});
+    ASSERT_GE(shown.items.size(), 2u);
+    EXPECT_EQ(shown.items[shown.items.size() - 2], std::make_pair(MENU_HISTORY, true))
+        << "after the other items, before Messgröße…";
     ASSERT_TRUE(waitUntil([&] { return historyWindows().size() == 1; }, 5000)) << "no window from the menu";
     HistoryFrame* history = historyWindows().front();
     EXPECT_EQ(history->GetTitle().utf8_string(), HISTORY_TITLE);
