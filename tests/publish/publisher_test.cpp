@@ -135,6 +135,15 @@ TEST(Publisher, AStartStoppedSaysStoppedFirstAndOnlineOnlyAfterTheStart) {
     EXPECT_EQ(said, (std::vector<std::string>{"stopped", "online", "offline"}));
 }
 
+// Publishing to `broker` under "lab" at `interval`, announced to Home Assistant.
+bool announcingSettings(const MqttBroker& broker, const std::string& interval, PublishSettings& settings) {
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
+    switches.interval = interval;
+    switches.haDiscovery = true;
+    return publishSettingsFrom(switches, ORIGIN, nullptr, settings).empty();
+}
+
 // With a quantity, a subscriber gets its value in the reading and as a bare
 // number of its own, and Home Assistant a second sensor.
 TEST(Publisher, AQuantityReachesTheBrokerBesideTheVolts) {
@@ -142,12 +151,8 @@ TEST(Publisher, AQuantityReachesTheBrokerBesideTheVolts) {
     ASSERT_TRUE(broker.ready()) << broker.log();
     MqttSubscriber subscriber(broker, "#");
     ASSERT_TRUE(subscriber.ready()) << subscriber.log();
-    PublishSwitches switches;
-    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
-    switches.interval = "0.2";
-    switches.haDiscovery = true;
     PublishSettings settings;
-    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    ASSERT_TRUE(announcingSettings(broker, "0.2", settings));
     settings.quantity = Quantity{"Füllstand", "cm", 1, {{0, 0}, {3.6, 200}}};
     {
         Publisher publisher(settings, nullptr);
@@ -185,12 +190,8 @@ TEST(Publisher, AChangedQuantityReachesTheReadingsAndHomeAssistant) {
     ASSERT_TRUE(broker.ready()) << broker.log();
     MqttSubscriber subscriber(broker, "#");
     ASSERT_TRUE(subscriber.ready()) << subscriber.log();
-    PublishSwitches switches;
-    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab";
-    switches.interval = "0.1";
-    switches.haDiscovery = true;
     PublishSettings settings;
-    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    ASSERT_TRUE(announcingSettings(broker, "0.1", settings));
     Publisher publisher(settings, nullptr);
     ASSERT_TRUE(pollUntil([&] { return publisher.connected(); }, 10000));
     const auto start = system_clock::now();
