@@ -7,10 +7,11 @@
 
 double quantityValue(const std::vector<CalibrationPoint>& points, double volts) {
     // The segment that holds `volts`; the first or last one beyond the ends.
-    size_t upper = 1;
-    while (upper + 1 < points.size() && volts > points[upper].volts) ++upper;
-    const CalibrationPoint& a = points[upper - 1];
-    const CalibrationPoint& b = points[upper];
+    // A recording's values may stand in for a calibration of a thousand points.
+    const auto upper = std::lower_bound(points.begin() + 1, points.end() - 1, volts,
+                                        [](const CalibrationPoint& point, double v) { return point.volts < v; });
+    const CalibrationPoint& a = *(upper - 1);
+    const CalibrationPoint& b = *upper;
     if (volts == b.volts) return b.value;  // the point itself, not a sum that misses it by a bit
     return a.value + (volts - a.volts) * (b.value - a.value) / (b.volts - a.volts);
 }

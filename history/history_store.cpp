@@ -402,6 +402,7 @@ HistoryPoint HistoryStore::tickPoint(size_t index) const {
     point.state = tickState(index);
     point.raw = point.min = point.max = tickRaw(index);
     point.mean = point.raw;
+    point.readings = point.state == ReadingState::ok ? 1 : 0;
     return point;
 }
 
@@ -415,6 +416,7 @@ HistoryPoint HistoryStore::bucketPoint(const Bucket& bucket, int64_t width) cons
         point.min = bucket.min;
         point.max = bucket.max;
         point.mean = static_cast<double>(bucket.sum) / bucket.readings;
+        point.readings = bucket.readings;
     } else {
         point.state = bucket.sawReadError ? ReadingState::readError : ReadingState::noBoard;
     }

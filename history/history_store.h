@@ -65,7 +65,8 @@ struct HistoryPoint {
     // its extremes.
     std::chrono::milliseconds span{0};
     int min = 0, max = 0;
-    double mean = 0;  // of the good readings
+    double mean = 0;            // of the good readings
+    std::int64_t readings = 0;  // how many good readings it stands for
 };
 
 class HistoryStore {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_access.h"
+#include "recorded_quantity.h"
 #include "recording_row.h"
 #include "value_text.h"
 
@@ -134,7 +135,7 @@ RecordingReadResult checkRecordingHeader(const std::string& path) {
     return result;
 }
 
-bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity) {
+bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity, std::string_view* value) {
     const size_t expected = withQuantity ? 5 : 4;
     std::string_view fields[5];
     size_t count = 0, start = 0;
@@ -151,11 +152,14 @@ bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity
         return fields[1].empty() && fields[2].empty() && fields[4].empty();
     }
     if (withQuantity && !isQuantityValue(fields[4])) return false;
+    if (value) *value = fields[4];
     return parseRaw(fields[1], reading.raw) && voltsMatch(fields[2], reading.raw);
 }
 
-RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
-                                  const std::function<void(double)>& progress, const std::atomic<bool>* cancel) {
+namespace {
+
+RecordingReadResult readRows(const std::string& path, HistoryStore& store, const std::function<void(double)>& progress,
+                             const std::atomic<bool>* cancel, std::optional<RecordedQuantity>& recorded) {
     RecordingReadResult result;
     const std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
     if (!file) return unreadableResult(errno);
@@ -173,14 +177,19 @@ RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
         if (!headerSeen) {
             headerSeen = true;
             // As long as checkRecordingHeader reads, its line end included.
-            return line.size() < LONGEST_ROW && isRecordingHeader(line, &result.quantityColumn);
+            if (line.size() >= LONGEST_ROW || !isRecordingHeader(line, &result.quantityColumn)) return false;
+            if (result.quantityColumn) recorded.emplace(*result.quantityColumn);
+            return true;
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Reading reading;
-        if (parseRecordingRow(line, reading, result.quantityColumn.has_value()) && store.append(reading))
+        std::string_view value;
+        if (parseRecordingRow(line, reading, recorded.has_value(), &value) && store.append(reading)) {
             ++result.rows;
-        else
+            if (recorded && reading.state == ReadingState::ok) recorded->add(reading.raw, value);
+        } else {
             ++result.skipped;
+        }
         return true;
     };
     auto notARecording = [&] {
@@ -234,5 +243,19 @@ RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
     if (!carry.empty() && !takeLine(carry)) return notARecording();
     if (!headerSeen) return notARecording();
     if (progress) progress(1.0);
+    return result;
+}
+
+}  // namespace
+
+RecordingReadResult readRecording(const std::string& path, HistoryStore& store,
+                                  const std::function<void(double)>& progress, const std::atomic<bool>* cancel) {
+    std::optional<RecordedQuantity> recorded;
+    RecordingReadResult result = readRows(path, store, progress, cancel, recorded);
+    // What the rows told of the quantity, however the reading ended.
+    if (recorded && result.status != RecordingReadResult::Status::notARecording) {
+        result.quantity = recorded->quantity();
+        result.disagreeing = recorded->disagreeing();
+    }
     return result;
 }

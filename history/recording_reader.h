@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "history_store.h"
+#include "quantity.h"
 #include "reading.h"
 
 struct RecordingReadResult {
@@ -27,6 +28,10 @@ struct RecordingReadResult {
     // The name of the recording's fifth column, "Füllstand [cm]", when it was
     // recorded with a quantity: once its header was read.
     std::optional<std::string> quantityColumn;
+    // That quantity as its rows tell it (see RecordedQuantity), once read;
+    // `disagreeing` rows gave a raw value another value than before.
+    std::optional<Quantity> quantity;
+    std::int64_t disagreeing = 0;
 };
 
 // One row without its line end. False when it is malformed: a field missing
@@ -34,8 +39,9 @@ struct RecordingReadResult {
 // day, a raw value outside 0..65535 or volts that do not match it, values
 // on a row without a reading, or an unknown state. `withQuantity`: the row
 // has a fifth field, the quantity's value, a number with a decimal point on
-// a reading and empty otherwise; the store takes the raw value only.
-bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity = false);
+// a reading and empty otherwise, given to `value` where one is asked for.
+bool parseRecordingRow(std::string_view row, Reading& reading, bool withQuantity = false,
+                       std::string_view* value = nullptr);
 
 // Whether `path` begins with a recording's header: `read` (and no rows, but
 // its quantity's column), `notARecording` or `unreadable`. Reads only the

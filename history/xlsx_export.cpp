@@ -44,13 +44,20 @@ lxw_datetime localDateTime(std::chrono::system_clock::time_point time) {
 // One workbook being written, its worksheets filled row by row.
 class Writer {
 public:
-    Writer(lxw_workbook* book, std::uint32_t rowsPerSheet) : book_(book), sheetCapacity_(rowsPerSheet) {
+    Writer(lxw_workbook* book, std::uint32_t rowsPerSheet, const std::optional<Quantity>& quantity)
+        : book_(book), sheetCapacity_(rowsPerSheet), quantity_(quantity) {
         timeFormat_ = workbook_add_format(book_);
         format_set_num_format(timeFormat_, "yyyy-mm-dd hh:mm:ss.000");
         voltsFormat_ = workbook_add_format(book_);
         format_set_num_format(voltsFormat_, "0.000");
         headerFormat_ = workbook_add_format(book_);
         format_set_bold(headerFormat_);
+        if (quantity_) {
+            quantityFormat_ = workbook_add_format(book_);
+            const std::string format =
+                quantity_->decimals > 0 ? "0." + std::string(size_t(quantity_->decimals), '0') : "0";
+            format_set_num_format(quantityFormat_, format.c_str());
+        }
     }
 
     // The first error met, as libxlsxwriter names it; LXW_NO_ERROR while all is well.
@@ -62,6 +69,16 @@ public:
     static double volts(const HistoryPoint& point) {
         if (point.span.count() > 0) return voltsFromRaw(point.mean);
         const std::string text = voltsNumber(levelOfRaw(static_cast<int>(point.mean)));
+        double number = 0;
+        std::from_chars(text.data(), text.data() + text.size(), number);
+        return number;
+    }
+
+    // A tick's value as its recording holds it, rounded to the quantity's
+    // decimals; an older second or minute has the value of its mean.
+    double quantityValue(const HistoryPoint& point) const {
+        if (point.span.count() > 0) return quantityOfRaw(*quantity_, point.mean);
+        const std::string text = quantityNumber(quantityOfRaw(*quantity_, point.raw), quantity_->decimals);
         double number = 0;
         std::from_chars(text.data(), text.data() + text.size(), number);
         return number;
@@ -81,6 +98,8 @@ public:
             check(worksheet_write_number(sheet_, row_, 4, point.min, nullptr));
             check(worksheet_write_number(sheet_, row_, 5, point.max, nullptr));
         }
+        if (quantity_ && point.state == ReadingState::ok)
+            check(worksheet_write_number(sheet_, row_, QUANTITY_COLUMN, quantityValue(point), quantityFormat_));
         ++row_;
         ++rowsPerSheet_.back();
     }
@@ -110,14 +129,24 @@ private:
         const char* header[] = {"time", "raw", "volts", "state", "raw min", "raw max"};
         for (lxw_col_t column = 0; column < 6; ++column)
             check(worksheet_write_string(sheet_, 0, column, header[column], headerFormat_));
+        if (quantity_) {
+            check(worksheet_write_string(sheet_, 0, QUANTITY_COLUMN, quantityColumnName(*quantity_).c_str(),
+                                         headerFormat_));
+            check(worksheet_set_column(sheet_, QUANTITY_COLUMN, QUANTITY_COLUMN, 16, nullptr));
+        }
         check(worksheet_set_column(sheet_, 0, 0, 24, nullptr));
         check(worksheet_set_column(sheet_, 3, 3, 14, nullptr));
         row_ = 1;
         rowsPerSheet_.push_back(1);
     }
 
+    // After the columns of every workbook, so that theirs keep their places.
+    static constexpr lxw_col_t QUANTITY_COLUMN = 6;
+
     lxw_workbook* book_;
     std::uint32_t sheetCapacity_;
+    const std::optional<Quantity>& quantity_;
+    lxw_format* quantityFormat_ = nullptr;
     std::vector<std::uint32_t> rowsPerSheet_;
     lxw_worksheet* sheet_ = nullptr;
     lxw_row_t row_ = 0;
@@ -164,7 +193,7 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
         removeFile(temporary);
         return "out of memory";
     }
-    Writer writer(book, options.rowsPerSheet);
+    Writer writer(book, options.rowsPerSheet, options.quantity);
     const std::size_t total = store.pointCount(from, to);
     std::size_t done = 0;
     bool cancelled = false;

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "history_store.h"
+#include "quantity.h"
 
 // What `progress` gets once every row is written, while the workbook is
 // closed: seconds for a large one, with no fraction to tell.
@@ -29,6 +31,8 @@ struct XlsxExportOptions {
     // closed, before it takes the file's name. Either way nothing is left
     // behind and a file already at `path` stays as it was.
     std::function<void(double)> progress;
+    // A last column with the quantity's value, a number with its decimals.
+    std::optional<Quantity> quantity;
     const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -11,5 +11,15 @@ void MyFrame::InitHistory() {
 }
 
 void MyFrame::OnHistory(wxCommandEvent&) {
-    m_history.show(*this, [this] { return m_rawRadio->GetValue(); });
+    // The quantity goes along while volts or converter units are shown, for
+    // the export's column.
+    m_history.show(*this, [this] {
+        HistoryUnit unit;
+        unit.quantity = m_quantity;
+        if (m_rawRadio->GetValue())
+            unit.kind = HistoryUnit::Kind::raw;
+        else if (m_quantityRadio && m_quantityRadio->GetValue())
+            unit.kind = HistoryUnit::Kind::quantity;
+        return unit;
+    });
 }

@@ -70,13 +70,16 @@ bool showText(wxStaticText& label, const wxString& text) {
 }  // namespace
 
 HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const HistoryStore> store,
-                           std::function<bool()> rawUnit)
-    : wxFrame(parent, wxID_ANY, title), m_store(std::move(store)), m_rawUnit(std::move(rawUnit)) {
+                           std::function<HistoryUnit()> unit)
+    : wxFrame(parent, wxID_ANY, title), m_store(std::move(store)), m_unit(std::move(unit)) {
     BuildWindow();
 }
 
 HistoryFrame::HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<HistoryStore> fileStore)
-    : wxFrame(parent, wxID_ANY, title), m_store(fileStore), m_fileStore(fileStore), m_rawUnit([] { return false; }) {
+    : wxFrame(parent, wxID_ANY, title),
+      m_store(fileStore),
+      m_fileStore(fileStore),
+      m_unit([this] { return m_fileUnit; }) {
     BuildWindow();
     // A recording has no "now" to follow.
     m_liveButton->Hide();
@@ -101,7 +104,7 @@ void HistoryFrame::BuildWindow() {
     // On a panel, so that Tab moves among the controls on every port.
     auto* panel = new wxPanel(this);
     m_plot = new HistoryPlot(
-        panel, *m_store, [this] { return Visible(); }, [this] { return m_rawUnit(); });
+        panel, *m_store, [this] { return Visible(); }, [this] { return m_unit(); });
     m_liveButton = new wxButton(panel, wxID_ANY, LIVE);
     m_fitBox = new wxCheckBox(panel, wxID_ANY, FIT_VALUES);
     m_spanText = new wxStaticText(panel, wxID_ANY, "");
@@ -213,15 +216,16 @@ void HistoryFrame::ViewChanged() {
 
 void HistoryFrame::UpdateTexts() {
     const TimeStretch shown = Visible();
-    const bool rawUnit = m_rawUnit();
-    const HistoryStatisticsTexts texts = statisticsTexts(m_store->statistics(shown.from, shown.to), shown, rawUnit);
+    const HistoryUnit unit = m_unit();
+    const HistoryStatisticsTexts texts =
+        statisticsTexts(shownStatistics(*m_store, shown.from, shown.to, unit), shown, unit);
     bool changed = showText(*m_spanText, spanText(shown));
     changed |= showText(*m_minimumText, texts.minimum);
     changed |= showText(*m_maximumText, texts.maximum);
     changed |= showText(*m_meanText, texts.mean);
     changed |= showText(*m_readingsText, texts.readings);
     changed |= showText(*m_missingText, texts.missing);
-    changed |= showText(*m_pointText, pointText(m_point, rawUnit, crossesMidnight(shown)));
+    changed |= showText(*m_pointText, pointText(m_point, unit, crossesMidnight(shown)));
     if (changed) m_spanText->GetParent()->Layout();
 }
 
@@ -351,14 +355,16 @@ void HistoryFrame::StartExport(const wxString& path, bool everything) {
     std::shared_ptr<const HistoryStore> store = m_fileStore ? m_store : std::make_shared<HistoryStore>(*m_store);
     const TimeStretch shown = Visible();
     auto failure = std::make_shared<std::string>();
-    m_work = std::make_unique<BackgroundWork>([store, failure, everything, shown, file = path.utf8_string()](
-                                                  const auto& progress, const std::atomic<bool>& cancel) {
-        XlsxExportOptions options;
-        options.progress = progress;
-        options.cancel = &cancel;
-        *failure =
-            everything ? exportXlsx(*store, file, options) : exportXlsx(*store, file, shown.from, shown.to, options);
-    });
+    m_work = std::make_unique<BackgroundWork>(
+        [store, failure, everything, shown, file = path.utf8_string(), quantity = m_unit().quantity](
+            const auto& progress, const std::atomic<bool>& cancel) {
+            XlsxExportOptions options;
+            options.quantity = quantity;
+            options.progress = progress;
+            options.cancel = &cancel;
+            *failure = everything ? exportXlsx(*store, file, options)
+                                  : exportXlsx(*store, file, shown.from, shown.to, options);
+        });
     const wxString name = wxFileName(path).GetFullName();
     // What the export did decides the message, not whether a cancel was
     // asked: one that came too late to stop it leaves a finished export.
@@ -410,9 +416,14 @@ void HistoryFrame::ReadingEnded(RecordingRead& reading) {
         case RecordingReadResult::Status::read:
         case RecordingReadResult::Status::cancelled:
             *m_fileStore = std::move(reading.store);
+            if (result.quantity) m_fileUnit = HistoryUnit::of(*result.quantity);
             m_view.showAll();
             message =
                 readingEndText(result.status == RecordingReadResult::Status::cancelled, result.rows, result.skipped);
+            if (result.disagreeing > 0) {
+                if (!message.empty()) message += ", ";
+                message += quantityDisagreementText(result.disagreeing);
+            }
             break;
         case RecordingReadResult::Status::notARecording:
             message = m_fileName + NOT_A_RECORDING;

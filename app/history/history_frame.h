@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "history_store.h"
+#include "history_unit.h"
 #include "history_view.h"
 
 class BackgroundWork;
@@ -20,17 +21,18 @@ class HistoryPlot;
 
 class HistoryFrame : public wxFrame {
 public:
-    // `rawUnit` says whether values are shown in converter units rather
-    // than volts; it is asked on every redraw.
+    // `unit` tells what the main window shows the readings as (volts,
+    // converter units or its quantity); it is asked on every redraw.
     HistoryFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const HistoryStore> store,
-                 std::function<bool()> rawUnit);
+                 std::function<HistoryUnit()> unit);
     ~HistoryFrame() override;
 
     // "Pegelblick – Verlauf": the title of this run's window, and of a
     // recording's window before ": NAME".
     static wxString RunTitle();
 
-    // A window with the recording `path` in volts, titled by its name; it
+    // A window with the recording `path` in volts, or in the quantity it
+    // was recorded with, titled by its name; it
     // reads the file on another thread and tells in its texts when the
     // file is not a recording or how many rows were skipped.
     static HistoryFrame* OpenRecording(wxWindow* parent, const wxString& path);
@@ -86,7 +88,8 @@ private:
     // and its file name; null and empty in the window of this run.
     std::shared_ptr<HistoryStore> m_fileStore;
     wxString m_fileName;
-    std::function<bool()> m_rawUnit;
+    std::function<HistoryUnit()> m_unit;
+    HistoryUnit m_fileUnit;  // a recording's: volts, or the quantity it was recorded with
     HistoryView m_view;
     HistoryPlot* m_plot;
     wxButton* m_liveButton;

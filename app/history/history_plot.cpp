@@ -4,8 +4,8 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <tuple>
 
 #include "history_axis.h"
 #include "history_texts.h"
@@ -38,11 +38,11 @@ constexpr int GAP_AROUND_LABELS = 4;
 }  // namespace
 
 HistoryPlot::HistoryPlot(wxWindow* parent, const HistoryStore& store, std::function<TimeStretch()> visible,
-                         std::function<bool()> rawUnit)
+                         std::function<HistoryUnit()> unit)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
       m_store(store),
       m_visible(std::move(visible)),
-      m_rawUnit(std::move(rawUnit)) {
+      m_unit(std::move(unit)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(FromDIP(wxSize(300, 150)));
     Bind(wxEVT_PAINT, &HistoryPlot::OnPaint, this);
@@ -98,9 +98,20 @@ void HistoryPlot::OnLeftUp(wxMouseEvent&) {
 wxRect HistoryPlot::PlotArea() const {
     const wxSize size = GetClientSize();
     // Room for the widest value label: a fitted axis has finer steps.
-    const wxString widest = m_rawUnit() ? (m_fitted ? "65535" : "1000") : (m_fitted ? "0.000 V" : "3.6 V");
+    const HistoryUnit unit = m_unit();
     int labelWidth = 0, lineHeight = 0;
-    GetTextExtent(widest, &labelWidth, &lineHeight);
+    if (unit.kind == HistoryUnit::Kind::quantity) {
+        // Its whole scale's ends and the range last drawn, with all its decimals.
+        const auto [least, greatest] = unit.shownRange(0, ADC_FULL_SCALE);
+        for (const double value : {least, greatest, m_low, m_high}) {
+            int width = 0;
+            GetTextExtent(wxString::FromUTF8(unit.text(value)), &width, &lineHeight);
+            labelWidth = std::max(labelWidth, width);
+        }
+    } else {
+        const bool raw = unit.kind == HistoryUnit::Kind::raw;
+        GetTextExtent(raw ? (m_fitted ? "65535" : "1000") : (m_fitted ? "0.000 V" : "3.6 V"), &labelWidth, &lineHeight);
+    }
     const int gap = FromDIP(GAP_AROUND_LABELS);
     const int left = labelWidth + 2 * gap;
     const int top = lineHeight / 2 + gap;
@@ -109,8 +120,8 @@ wxRect HistoryPlot::PlotArea() const {
     return wxRect(left, top, std::max(1, size.x - left - right), std::max(1, size.y - top - bottom));
 }
 
-double HistoryPlot::RowOf(double raw, const wxRect& area) const {
-    const double clamped = std::clamp(raw, m_low, m_high);
+double HistoryPlot::RowOf(double value, const wxRect& area) const {
+    const double clamped = std::clamp(value, m_low, m_high);
     return area.GetBottom() - (clamped - m_low) * (area.height - 1) / (m_high - m_low);
 }
 
@@ -119,27 +130,34 @@ void HistoryPlot::SetFitted(bool fitted) {
     Refresh();
 }
 
-// The least and greatest reading in the columns, with a little room above
-// and below; a flat line gets a few units either side.
-void HistoryPlot::FitValueRange() {
-    m_low = 0;
-    m_high = ADC_FULL_SCALE;
+void HistoryPlot::ShowColumns(const HistoryUnit& unit) {
+    m_shown.resize(m_columns.size());
+    for (size_t x = 0; x < m_columns.size(); ++x)
+        if (m_columns[x].hasData) m_shown[x] = unit.shownRange(m_columns[x].min, m_columns[x].max);
+}
+
+// The converter's whole scale; fitted, the least and greatest reading in the
+// columns with a little room above and below, and a flat line a few steps
+// either side.
+void HistoryPlot::FitValueRange(const HistoryUnit& unit) {
+    std::tie(m_low, m_high) = unit.shownRange(0, ADC_FULL_SCALE);
+    if (m_high <= m_low) m_high = m_low + unit.step();  // a calibration flat over the whole scale
     if (!m_fitted) return;
-    int least = INT_MAX, greatest = INT_MIN;
-    for (const HistoryColumn& column : m_columns)
-        if (column.hasData) {
-            least = std::min(least, column.min);
-            greatest = std::max(greatest, column.max);
+    double least = HUGE_VAL, greatest = -HUGE_VAL;
+    for (size_t x = 0; x < m_columns.size(); ++x)
+        if (m_columns[x].hasData) {
+            least = std::min(least, m_shown[x].first);
+            greatest = std::max(greatest, m_shown[x].second);
         }
     if (least > greatest) return;
-    const double room = std::max(FIT_LEAST_ROOM, (greatest - least) * FIT_ROOM);
+    const double room = std::max(FIT_LEAST_ROOM * unit.step(), (greatest - least) * FIT_ROOM);
     m_low = least - room;
     m_high = greatest + room;
 }
 
 // The middle of the pixel row, so that one-pixel lines stay sharp.
-double HistoryPlot::PixelRow(double raw, const wxRect& area) const {
-    return std::round(RowOf(raw, area)) + 0.5;
+double HistoryPlot::PixelRow(double value, const wxRect& area) const {
+    return std::round(RowOf(value, area)) + 0.5;
 }
 
 void HistoryPlot::OnPaint(wxPaintEvent&) {
@@ -165,11 +183,12 @@ void HistoryPlot::Draw(wxGraphicsContext& drawing) {
     gc->DisableOffset();
     const wxRect area = PlotArea();
     const TimeStretch shown = m_visible();
-    const bool rawUnit = m_rawUnit();
+    const HistoryUnit unit = m_unit();
 
     m_columns.assign(size_t(area.width), HistoryColumn{});
     if (!m_store.empty()) m_store.columns(shown.from, shown.to, m_columns);
-    FitValueRange();
+    ShowColumns(unit);
+    FitValueRange(unit);
 
     // The gaps first, under the grid and the line.
     gc->SetPen(*wxTRANSPARENT_PEN);
@@ -184,7 +203,7 @@ void HistoryPlot::Draw(wxGraphicsContext& drawing) {
         gc->DrawRectangle(area.x + x, area.y, end - x, area.height);
         x = end;
     }
-    DrawGrid(*gc, area, shown, rawUnit);
+    DrawGrid(*gc, area, shown, unit);
     if (m_mark && *m_mark >= shown.from && *m_mark < shown.to) {
         gc->SetPen(wxPen(MARK, 1));
         const double x =
@@ -196,22 +215,26 @@ void HistoryPlot::Draw(wxGraphicsContext& drawing) {
     DrawReadings(*gc, area);
 }
 
-void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown, bool rawUnit) {
+void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown,
+                           const HistoryUnit& unit) {
     gc.SetPen(wxPen(GRID, 1));
     gc.SetFont(GetFont(), LABEL);
     const int gap = FromDIP(GAP_AROUND_LABELS);
 
-    // Values: volts or converter units, at round steps; whole units at least.
-    const double low = rawUnit ? m_low : voltsFromRaw(m_low);
-    const double high = rawUnit ? m_high : voltsFromRaw(m_high);
-    const double perRaw = (high - low) / (m_high - m_low);  // the value shown per raw unit
+    // Values at round steps: whole converter units at least, a quantity's
+    // last decimal at least; volts with one decimal at least.
+    const double low = m_low, high = m_high;
     double valueStep = valueGridStep(high - low, area.height, FromDIP(VALUE_LABEL_SPACING));
-    if (rawUnit) valueStep = std::max(valueStep, 1.0);
-    const int decimals = std::max(rawUnit ? 0 : 1, int(-std::floor(std::log10(valueStep) + 1e-9)));
-    for (double value = std::ceil(low / valueStep - 1e-9) * valueStep; value <= high + 1e-9; value += valueStep) {
-        const double y = std::round(RowOf(value / perRaw, area)) + 0.5;
+    if (unit.kind != HistoryUnit::Kind::volts) valueStep = std::max(valueStep, unit.step() * (1 - 1e-9));
+    const int fewest = unit.kind == HistoryUnit::Kind::volts ? 1 : 0;
+    const int decimals = std::max(fewest, int(-std::floor(std::log10(valueStep) + 1e-9)));
+    const std::string unitName = unit.unitName();
+    const wxString unitText = unitName.empty() ? wxString() : " " + wxString::FromUTF8(unitName);
+    for (double value = std::ceil(low / valueStep - 1e-9) * valueStep; value <= high + 1e-9 * valueStep;
+         value += valueStep) {
+        const double y = std::round(RowOf(value, area)) + 0.5;
         gc.StrokeLine(area.x, y, area.GetRight() + 1, y);
-        const wxString label = rawUnit ? decimalText(value, decimals) : decimalText(value, decimals) + VOLTS_UNIT;
+        const wxString label = decimalText(value, decimals) + unitText;
         double width = 0, height = 0;
         gc.GetTextExtent(label, &width, &height);
         gc.DrawText(label, area.x - gap - width, y - height / 2);
@@ -264,19 +287,20 @@ void HistoryPlot::DrawReadings(wxGraphicsContext& gc, const wxRect& area) {
         if (column.missing) previous = -1;
         if (!column.hasData) continue;
         const double cx = area.x + x + 0.5;
-        const double low = PixelRow(column.min, area), high = PixelRow(column.max, area);
+        const auto [least, greatest] = m_shown[size_t(x)];
+        const double low = PixelRow(least, area), high = PixelRow(greatest, area);
         if (previous >= 0 && !column.missing) {
-            const HistoryColumn& before = m_columns[size_t(previous)];
+            const auto [beforeLeast, beforeGreatest] = m_shown[size_t(previous)];
             // From the edge of the one range nearest the other, or level where they overlap.
             double from = 0, to = 0;
-            if (column.min > before.max) {
-                from = before.max;
-                to = column.min;
-            } else if (column.max < before.min) {
-                from = before.min;
-                to = column.max;
+            if (least > beforeGreatest) {
+                from = beforeGreatest;
+                to = least;
+            } else if (greatest < beforeLeast) {
+                from = beforeLeast;
+                to = greatest;
             } else {
-                from = to = std::max(before.min, column.min);
+                from = to = std::max(beforeLeast, least);
             }
             line(area.x + previous + 0.5, PixelRow(from, area), cx, PixelRow(to, area));
         }

@@ -12,20 +12,21 @@
 #include <vector>
 
 #include "history_store.h"
+#include "history_unit.h"
 #include "history_view.h"
 
 class HistoryPlot : public wxWindow {
 public:
     HistoryPlot(wxWindow* parent, const HistoryStore& store, std::function<TimeStretch()> visible,
-                std::function<bool()> rawUnit);
+                std::function<HistoryUnit()> unit);
 
     // Where the readings are drawn, inside the axes' labels: the bottom row
     // stands for the low end of ValueRange, the top row for its high end.
     wxRect PlotArea() const;
 
-    // The raw values at the bottom and top of the plot as last drawn: the
-    // converter's whole scale (0 to 1023, 3.6 V), or fitted to the readings
-    // shown.
+    // The values shown (volts, converter units or a quantity) at the bottom
+    // and top of the plot as last drawn: the converter's whole scale (0 to
+    // 3.6 V, 0 to 1023), or fitted to the readings shown.
     std::pair<double, double> ValueRange() const { return {m_low, m_high}; }
     void SetFitted(bool fitted);
 
@@ -53,20 +54,24 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     double FractionAt(int x) const;
-    void DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown, bool rawUnit);
+    void DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown, const HistoryUnit& unit);
     void DrawReadings(wxGraphicsContext& gc, const wxRect& area);
-    double RowOf(double raw, const wxRect& area) const;
-    double PixelRow(double raw, const wxRect& area) const;
-    void FitValueRange();
+    double RowOf(double value, const wxRect& area) const;
+    double PixelRow(double value, const wxRect& area) const;
+    // The columns' readings as the values shown, lowest first.
+    void ShowColumns(const HistoryUnit& unit);
+    void FitValueRange(const HistoryUnit& unit);
 
     const HistoryStore& m_store;
     std::function<TimeStretch()> m_visible;
-    std::function<bool()> m_rawUnit;
+    std::function<HistoryUnit()> m_unit;
     MouseActions m_mouse;
     std::optional<std::chrono::system_clock::time_point> m_mark;
     std::optional<int> m_dragX;  // where the pointer was, while the left button drags the view
     bool m_fitted = false;
-    double m_low = 0, m_high = 1023;  // ValueRange()
+    double m_low = 0, m_high = 3.6;  // ValueRange()
     std::vector<HistoryColumn> m_columns;
+    // Of each column with data, the least and greatest value shown.
+    std::vector<std::pair<double, double>> m_shown;
     wxBitmap m_buffer;  // kept between paints: no allocation per paint
 };

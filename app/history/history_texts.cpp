@@ -34,12 +34,18 @@ const wxString READING_CANCELLED_AFTER = "Lesen abgebrochen nach ";
 const wxString ONE_ROW = " Zeile";
 const wxString ROWS = " Zeilen";
 const wxString SKIPPED = wxString::FromUTF8(" übersprungen");
+const wxString WITH_OTHER_QUANTITY_VALUE = wxString::FromUTF8(" mit anderem Wert der Messgröße");
 
 // A grid line's value a rounding error below zero is zero, not "-0.0".
 std::string fixed(double value, int decimals) {
     std::string text = fixedText(value, decimals);
     if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
+}
+
+// A value already in the unit shown.
+wxString shownText(double value, const HistoryUnit& unit, bool mean = false) {
+    return wxString::FromUTF8(unit.text(value, mean));
 }
 
 wxDateTime localTime(system_clock::time_point time) {
@@ -54,9 +60,8 @@ wxString decimalText(double value, int decimals) {
     return fixed(value, decimals);
 }
 
-wxString historyValueText(double raw, bool rawUnit, int rawDecimals) {
-    if (rawUnit) return fixed(raw, rawDecimals);
-    return fixed(voltsFromRaw(raw), 3) + VOLTS_UNIT;
+wxString historyValueText(double raw, const HistoryUnit& unit, bool mean) {
+    return wxString::FromUTF8(unit.text(unit.shown(raw), mean));
 }
 
 wxString historyTimeText(system_clock::time_point time, bool withDate, bool milliseconds) {
@@ -97,14 +102,14 @@ wxString spanText(const TimeStretch& stretch) {
            historyTimeText(stretch.to, withDate, false) + " (" + durationText(stretch.length()) + ")";
 }
 
-wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool withDate) {
+wxString pointText(const std::optional<HistoryPoint>& point, const HistoryUnit& unit, bool withDate) {
     wxString text = POINT;
     if (!point) return text + EN_DASH;
     if (point->span.count() == 0) {
         text += historyTimeText(point->time, withDate, true) + ", ";
         switch (point->state) {
             case ReadingState::ok:
-                return text + historyValueText(point->raw, rawUnit);
+                return text + historyValueText(point->raw, unit);
             case ReadingState::noBoard:
                 return text + NO_BOARD;
             case ReadingState::readError:
@@ -114,19 +119,21 @@ wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool 
     }
     text += historyTimeText(point->time, withDate, false) + " (" + durationText(point->span) + "): ";
     if (point->state != ReadingState::ok) return text + NO_VALUE;
-    return text + MEAN_OF_SPAN + historyValueText(point->mean, rawUnit, 1) + ", " +
-           historyValueText(point->min, rawUnit) + UP_TO + historyValueText(point->max, rawUnit);
+    const auto [least, greatest] = unit.shownRange(point->min, point->max);
+    return text + MEAN_OF_SPAN + historyValueText(point->mean, unit, true) + ", " + shownText(least, unit) + UP_TO +
+           shownText(greatest, unit);
 }
 
-HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, const TimeStretch& stretch, bool rawUnit) {
+HistoryStatisticsTexts statisticsTexts(const ShownStatistics& statistics, const TimeStretch& stretch,
+                                       const HistoryUnit& unit) {
     HistoryStatisticsTexts texts;
     const bool withDate = crossesMidnight(stretch);
     if (statistics.readings > 0) {
-        texts.minimum = MINIMUM + historyValueText(statistics.min, rawUnit) + AT_TIME +
-                        historyTimeText(statistics.minTime, withDate, true);
-        texts.maximum = MAXIMUM + historyValueText(statistics.max, rawUnit) + AT_TIME +
-                        historyTimeText(statistics.maxTime, withDate, true);
-        texts.mean = MEAN + historyValueText(statistics.mean, rawUnit, 1);
+        texts.minimum =
+            MINIMUM + shownText(statistics.min, unit) + AT_TIME + historyTimeText(statistics.minTime, withDate, true);
+        texts.maximum =
+            MAXIMUM + shownText(statistics.max, unit) + AT_TIME + historyTimeText(statistics.maxTime, withDate, true);
+        texts.mean = MEAN + shownText(statistics.mean, unit, true);
     } else {
         texts.minimum = MINIMUM + EN_DASH;
         texts.maximum = MAXIMUM + EN_DASH;
@@ -135,6 +142,10 @@ HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, cons
     texts.readings = wxString::Format(READINGS_FORMAT, static_cast<long long>(statistics.readings));
     texts.missing = wxString::Format(MISSING_FORMAT, static_cast<long long>(statistics.missing));
     return texts;
+}
+
+wxString quantityDisagreementText(std::int64_t rows) {
+    return wxString() << rows << (rows == 1 ? ONE_ROW : ROWS) << WITH_OTHER_QUANTITY_VALUE;
 }
 
 wxString readingEndText(bool cancelled, std::int64_t rows, std::int64_t skipped) {

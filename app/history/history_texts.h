@@ -1,5 +1,5 @@
-// The history window's texts: the span shown and its statistics, in volts
-// or converter units, always with a decimal point. Times are local.
+// The history window's texts: the span shown and its statistics, in volts,
+// converter units or a quantity, always with a decimal point. Times are local.
 #pragma once
 
 #include <wx/string.h>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "history_store.h"
+#include "history_unit.h"
 #include "history_view.h"
 
 // " V", after a value in volts.
@@ -17,8 +18,9 @@ extern const wxString VOLTS_UNIT;
 // A number with a decimal point, whatever the locale.
 wxString decimalText(double value, int decimals);
 
-// "1.802 V" for a raw value in volts; "512" in converter units.
-wxString historyValueText(double raw, bool rawUnit, int rawDecimals = 0);
+// "1.802 V" for a raw value in volts, "512" in converter units (a mean
+// "512.3"), "42.70 cm" as a quantity.
+wxString historyValueText(double raw, const HistoryUnit& unit, bool mean = false);
 
 // "10:00:07", with the date in front where `withDate`.
 wxString historyTimeText(std::chrono::system_clock::time_point time, bool withDate, bool milliseconds);
@@ -38,10 +40,15 @@ struct HistoryStatisticsTexts {
 
 // "Messpunkt: 10:00:03.100, 3.600 V": the reading under the pointer or at
 // the keyboard's cursor; for older data the second or minute that holds it.
-wxString pointText(const std::optional<HistoryPoint>& point, bool rawUnit, bool withDate);
+wxString pointText(const std::optional<HistoryPoint>& point, const HistoryUnit& unit, bool withDate);
 
 // After a recording has been read: "", or "3 Zeilen übersprungen" for the
 // malformed rows; "Lesen abgebrochen nach 120 Zeilen" when it was stopped.
 wxString readingEndText(bool cancelled, std::int64_t rows, std::int64_t skipped);
 
-HistoryStatisticsTexts statisticsTexts(const HistoryStatistics& statistics, const TimeStretch& stretch, bool rawUnit);
+// "12 Zeilen mit anderem Wert der Messgröße": rows of a recording whose raw
+// value had been recorded with another value of the quantity before.
+wxString quantityDisagreementText(std::int64_t rows);
+
+HistoryStatisticsTexts statisticsTexts(const ShownStatistics& statistics, const TimeStretch& stretch,
+                                       const HistoryUnit& unit);

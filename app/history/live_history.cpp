@@ -43,14 +43,14 @@ void LiveHistory::keep(const Reading& reading) {
     if (m_parts->window) m_parts->window->StoreChanged();
 }
 
-void LiveHistory::show(wxFrame& owner, std::function<bool()> rawUnit) {
+void LiveHistory::show(wxFrame& owner, std::function<HistoryUnit()> unit) {
     if (m_parts->window) {
         if (m_parts->window->IsIconized()) m_parts->window->Iconize(false);
         m_parts->window->Raise();
         return;
     }
     if (!m_parts->store) m_parts->store = std::make_shared<HistoryStore>();
-    m_parts->window = new HistoryFrame(&owner, HistoryFrame::RunTitle(), m_parts->store, std::move(rawUnit));
+    m_parts->window = new HistoryFrame(&owner, HistoryFrame::RunTitle(), m_parts->store, std::move(unit));
     m_parts->tellRefused();
     m_parts->window->Show();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "history_unit.h"
 #include "reading.h"
 
 class LiveHistory {
@@ -22,8 +23,8 @@ public:
     void keep(const Reading& reading);
 
     // Opens the history window over `owner`, or raises it when it is open.
-    // `rawUnit` tells the window which unit the main window shows.
-    void show(wxFrame& owner, std::function<bool()> rawUnit);
+    // `unit` tells the window what the main window shows the readings as.
+    void show(wxFrame& owner, std::function<HistoryUnit()> unit);
 
     // The main window's unit changed.
     void unitChanged();

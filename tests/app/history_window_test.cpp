@@ -420,23 +420,23 @@ TEST_F(HistoryWindowTest, FittingTheValueAxisSpreadsTheReadingsShown) {
     ASSERT_NE(history, nullptr);
     HistoryPlot* shownPlot = plot(history);
     ASSERT_NE(shownPlot, nullptr);
-    EXPECT_EQ(shownPlot->ValueRange(), std::make_pair(0.0, 1023.0)) << "fixed at first";
+    EXPECT_EQ(shownPlot->ValueRange(), std::make_pair(0.0, 3.6)) << "fixed at first, in volts";
     std::vector<wxCheckBox*> boxes;
     collect(history, boxes);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->GetLabel(), "Y anpassen");
     click(boxes[0]);
-    ASSERT_TRUE(waitUntil([&] { return boxes[0]->GetValue() && shownPlot->ValueRange().second < 1000; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return boxes[0]->GetValue() && shownPlot->ValueRange().second < 3.5; }, 5000));
     spin(300);
     const auto [low, high] = shownPlot->ValueRange();
-    EXPECT_LE(low, 500.0);
-    EXPECT_GE(high, 520.0);
-    EXPECT_LE(high - low, 30.0);
+    EXPECT_LE(low, voltsFromRaw(500));
+    EXPECT_GE(high, voltsFromRaw(520));
+    EXPECT_LE(high - low, voltsFromRaw(30));
 
     const wxRect area = shownPlot->PlotArea();
     const wxImage image = screenOfClient(shownPlot);
     const auto row = [&](int raw) {
-        return int(std::lround(area.GetBottom() - (raw - low) * (area.height - 1) / (high - low)));
+        return int(std::lround(area.GetBottom() - (voltsFromRaw(raw) - low) * (area.height - 1) / (high - low)));
     };
     ASSERT_GT(row(500) - row(520), area.height / 2);
     struct Level {

@@ -91,6 +91,41 @@ TEST(RecordingReaderTest, FixtureFilesGiveTheirStatisticsSkippedRowsAndGaps) {
 
 // The header check reads no further than the first line's end, and a
 // longer line is no header.
+// A recording made with a quantity opens in it: its name and unit from the
+// header, and every value shown as the row wrote it, for want of the
+// calibration, which the file does not hold.
+TEST(RecordingReaderTest, AQuantitysRowsStandInForItsCalibration) {
+    struct Case {
+        const char* file;
+        const char* name;
+        const char* unit;
+        int decimals;
+        std::vector<std::pair<int, double>> values;  // raw, value shown
+        long long disagreeing;
+    };
+    const Case cases[] = {
+        {"quantity.csv", "Füllstand", "cm", 2, {{512, 55.09}, {1023, 145}, {0, -20}, {100, -5.92}}, 0},
+        // No unit; 512 was recorded as 1.5 first and 1.7 after a new
+        // calibration: the first stays, and the row is counted.
+        {"quantity_recalibrated.csv", "Druck", "", 3, {{512, 1.5}, {1000, 3.125}, {100, 0.2}}, 1},
+        {"quantity_quoted.csv", "Pegel, \"roh\"", "", 2, {{512, 55.09}, {0, 55.09}, {1023, 55.09}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HistoryStore store;
+        const RecordingReadResult result = readRecording(fixture(c.file), store);
+        ASSERT_EQ(result.status, Status::read);
+        ASSERT_TRUE(result.quantity);
+        EXPECT_EQ(result.quantity->name, c.name);
+        EXPECT_EQ(result.quantity->unit, c.unit);
+        EXPECT_EQ(result.quantity->decimals, c.decimals);
+        EXPECT_EQ(result.disagreeing, c.disagreeing);
+        for (const auto& [raw, value] : c.values) EXPECT_DOUBLE_EQ(quantityOfRaw(*result.quantity, raw), value) << raw;
+    }
+    HistoryStore store;
+    EXPECT_FALSE(readRecording(fixture("mixed_states.csv"), store).quantity) << "recorded without a quantity";
+}
+
 TEST(RecordingReaderTest, TheHeaderCheckTakesTheWholeFirstLineOnly) {
     TemporaryFolder folder("recording-header");
     const struct {

@@ -21,15 +21,16 @@ namespace fs = std::filesystem;
 
 using Row = std::vector<std::string>;
 
-// The workbook's rows as openpyxl reads them: the worksheet's name first.
-std::vector<Row> readBack(const std::string& path) {
+// The workbook's rows as openpyxl reads them: the worksheet's name first,
+// then `columns` cells.
+std::vector<Row> readBack(const std::string& path, size_t columns = 6) {
     std::vector<Row> rows;
     std::istringstream lines(dumpWorkbook(path));
     for (std::string line; std::getline(lines, line);) {
         Row row;
         std::istringstream fields(line);
         for (std::string field; std::getline(fields, field, '|');) row.push_back(field);
-        row.resize(7);  // a reader may leave out empty cells at a row's end
+        row.resize(1 + columns);  // a reader may leave out empty cells at a row's end
         rows.push_back(row);
     }
     return rows;
@@ -135,6 +136,47 @@ TEST(XlsxExportTest, OlderSecondsBecomeRowsOfTheirMeanAndExtremes) {
         EXPECT_EQ(numberIn(row[5]), 0);
         EXPECT_EQ(numberIn(row[6]), 900);
     }
+}
+
+// A quantity adds its column after all others, as numbers: a tick's value
+// rounded as its recording holds it, an older second's the value of its mean.
+TEST(XlsxExportTest, AQuantityAddsItsColumnAsNumbers) {
+    HistoryRetention retention;
+    retention.fullResolution = std::chrono::milliseconds(1);  // only the newest chunk stays tick by tick
+    HistoryStore store(std::chrono::milliseconds(100), retention);
+    // A second of 0 and 1023 alternating, then 512, which stays tick by tick
+    // at the end, with a read error and 1023 last.
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i < 10 && i % 2 ? 1023 : i < 10 ? 0 : 512}));
+    // The first chunk of ticks has been reduced to seconds; these stay.
+    ASSERT_TRUE(store.append({at(819200), ReadingState::ok, 512}));
+    ASSERT_TRUE(store.append({at(819300), ReadingState::readError, 0}));
+    ASSERT_TRUE(store.append({at(819400), ReadingState::ok, 1023}));
+    ASSERT_GT(store.secondCount(), 2u);
+    // Falling as the volts rise: 145 at none, -20 at full scale.
+    const Quantity level{"Pegel, \"roh\"", "cm", 2, {{0, 145}, {3.6, -20}}};
+    TemporaryFolder folder("history-xlsx");
+    const std::string seconds = folder.path() + "/seconds.xlsx", ticks = folder.path() + "/ticks.xlsx";
+    XlsxExportOptions options;
+    options.quantity = level;
+    ASSERT_EQ(exportXlsx(store, seconds, at(0), at(2000), options), "");
+    ASSERT_EQ(exportXlsx(store, ticks, at(819200), at(819500), options), "");
+    const std::vector<Row> older = readBack(seconds, 7), newest = readBack(ticks, 7);
+    ASSERT_EQ(older.size(), 3u);
+    ASSERT_EQ(newest.size(), 4u);
+    EXPECT_EQ(older[0][7], "s:Pegel, \"roh\" [cm]");
+    EXPECT_EQ(older[1][4], "s:mean of 1 s");
+    EXPECT_DOUBLE_EQ(numberIn(older[1][7]), quantityOfRaw(level, 511.5));
+    EXPECT_DOUBLE_EQ(numberIn(older[2][7]), quantityOfRaw(level, 512));
+    // 512 is 1.80176 V: 145 - 165 * 0.50049 = 62.419..., as the recording writes it.
+    EXPECT_EQ(newest[1][4], "s:ok");
+    EXPECT_DOUBLE_EQ(numberIn(newest[1][7]), 62.42);
+    EXPECT_EQ(newest[2][4], "s:read-error");
+    EXPECT_EQ(newest[2][7], "");
+    EXPECT_DOUBLE_EQ(numberIn(newest[3][7]), -20);
+    // Without a quantity the workbook has no such column.
+    ASSERT_EQ(exportXlsx(store, ticks, at(819200), at(819500)), "");
+    for (const Row& row : readBack(ticks, 7)) EXPECT_EQ(row[7], "");
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
