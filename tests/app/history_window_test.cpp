@@ -15,8 +15,10 @@
 #include "history_frame.h"
 #include "history_plot.h"
 #include "history_window_parts.h"
+#include "quantity.h"
 #include "spawned_child.h"
 #include "temporary_folder.h"
+#include "value_text.h"
 #include "window_fixture.h"
 
 namespace {
@@ -176,6 +178,65 @@ TEST_F(HistoryWindowTest, TheStatisticsOfTheWholeRunInEitherUnit) {
                 << text << (unit.raw ? " in raw units" : " in volts");
     }
     EXPECT_EQ(labelStarting(history, "Zeitraum"), ("Zeitraum: 10:00:00 " + EN_DASH + " 10:00:10 (10 s)").utf8_string());
+}
+
+// 145 cm at no volts, down to -20 cm at full scale.
+const Quantity FALLING_LEVEL{"Pegel", "cm", 2, {{0, 145}, {3.6, -20}}};
+
+class QuantityHistoryWindowTest : public HistoryWindowTest {
+protected:
+    std::optional<Quantity> quantity() const override { return FALLING_LEVEL; }
+
+    // As a click on the radio button does.
+    void choose(wxRadioButton* radio) {
+        radio->SetValue(true);
+        wxCommandEvent selected(wxEVT_RADIOBUTTON, radio->GetId());
+        selected.SetEventObject(radio);
+        radio->ProcessWindowEvent(selected);
+        spin(300);
+    }
+};
+
+// With the quantity chosen in the main window, the history shows it: the
+// statistics in its unit, and a quantity that falls as the volts rise drawn
+// the right way up, its greatest value at the top. Back in volts, volts again.
+TEST_F(QuantityHistoryWindowTest, ItFollowsTheMainWindowIntoTheQuantityAndBack) {
+    keepTheKnownRun();
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    ASSERT_NE(frame->m_quantityRadio, nullptr);
+    choose(frame->m_quantityRadio);
+    EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: -20.00 cm um 10:00:02.000")
+        << "where the volts were highest";
+    EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 145.00 cm um 10:00:05.000");
+    const double mean = quantityOfRaw(FALLING_LEVEL, (512 + 1023 + 0) / 3.0);
+    EXPECT_EQ(labelStarting(history, "Mittelwert"), "Mittelwert: " + quantityNumber(mean, 2) + " cm");
+
+    HistoryPlot* shownPlot = plot(history);
+    ASSERT_NE(shownPlot, nullptr);
+    EXPECT_EQ(shownPlot->ValueRange(), std::make_pair(-20.0, 145.0));
+    const wxRect area = shownPlot->PlotArea();
+    const wxImage image = screenOfClient(shownPlot);
+    const auto column = [&](double second) { return area.x + int(second / 10.0 * area.width); };
+    const auto row = [&](double value) {
+        return int(std::lround(area.GetBottom() - (value + 20) * (area.height - 1) / 165.0));
+    };
+    struct Level {
+        double second;  // after 10:00
+        int raw;
+    };
+    for (const Level level : {Level{1.0, 512}, Level{3.0, 1023}, Level{6.0, 0}}) {
+        const int expected = row(quantityOfRaw(FALLING_LEVEL, level.raw));
+        bool found = false;
+        for (int y = expected - 1; y <= expected + 1; ++y) found = found || isTrace(image, column(level.second), y);
+        EXPECT_TRUE(found) << level.raw << " not at row " << expected;
+    }
+    EXPECT_TRUE(isTrace(image, column(6.0), area.y) || isTrace(image, column(6.0), area.y + 1))
+        << "no volts is the most, at the top";
+
+    choose(frame->m_voltRadio);
+    EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 0.000 V um 10:00:05.000");
+    EXPECT_EQ(shownPlot->ValueRange(), std::make_pair(0.0, 3.6));
 }
 
 // Each level at the row it maps to, and nothing of the trace where the board
