@@ -14,6 +14,7 @@
 #include <string>
 
 #include "history_store.h"
+#include "history_unit.h"
 #include "recording_reader.h"
 #include "recording_row.h"
 #include "value_text.h"
@@ -118,6 +119,24 @@ void BM_Statistics(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.statistics(end - span, end));
 }
 BENCHMARK(BM_Statistics)->Arg(30LL * 86400 * 1000)->Arg(86400LL * 1000)->Unit(benchmark::kMicrosecond);
+
+// The statistics in a quantity: straight over the readings, from the store's
+// own; bent among them (a point at half scale), value by value.
+void BM_StatisticsInAQuantity(benchmark::State& state) {
+    const HistoryStore& store = thirtyDays();
+    const auto end = *store.lastTime();
+    const auto span = milliseconds(state.range(0));
+    const bool bent = state.range(1) != 0;
+    const Quantity quantity = bent ? Quantity{"Pegel", "cm", 2, {{0, 0}, {1.8, 100}, {3.6, 120}}}
+                                   : Quantity{"Pegel", "cm", 2, {{0, 0}, {3.6, 120}}};
+    const HistoryUnit unit = HistoryUnit::of(quantity);
+    for (auto _ : state) benchmark::DoNotOptimize(shownStatistics(store, end - span, end, unit));
+}
+BENCHMARK(BM_StatisticsInAQuantity)
+    ->Args({30LL * 86400 * 1000, 0})
+    ->Args({30LL * 86400 * 1000, 1})
+    ->Args({86400LL * 1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Nearest(benchmark::State& state) {
     const HistoryStore& store = thirtyDays();

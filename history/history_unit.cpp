@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "value_text.h"
 
@@ -128,13 +129,16 @@ ShownStatistics shownStatistics(const HistoryStore& store, system_clock::time_po
         result.mean = unit.shown(raw.mean);
         return result;
     }
+    // Each raw value's value looked up, not computed, for the ticks.
+    std::vector<double> valueOfRaw(size_t(raw.max) + 1);
+    for (int r = raw.min; r <= raw.max; ++r) valueOfRaw[size_t(r)] = unit.shown(r);
     double sum = 0;
     std::int64_t count = 0;
     result.min = std::numeric_limits<double>::infinity();
     result.max = -result.min;
     store.forEach(t0, t1, [&](const HistoryPoint& point) {
         if (point.state != ReadingState::ok) return;
-        double least = unit.shown(point.raw), greatest = least, value = least;
+        double least = valueOfRaw[size_t(point.raw)], greatest = least, value = least;
         if (point.span.count() > 0) {
             // An older second or minute: the value of its mean stands for its readings.
             std::tie(least, greatest) = unit.shownRange(point.min, point.max);
