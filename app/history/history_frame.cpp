@@ -225,7 +225,7 @@ void HistoryFrame::UpdateTexts() {
     changed |= showText(*m_meanText, texts.mean);
     changed |= showText(*m_readingsText, texts.readings);
     changed |= showText(*m_missingText, texts.missing);
-    changed |= showText(*m_pointText, pointText(m_point, unit, crossesMidnight(shown)));
+    changed |= showText(*m_pointText, pointText(m_point, unit, needsDate(shown)));
     if (changed) m_spanText->GetParent()->Layout();
 }
 

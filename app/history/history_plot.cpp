@@ -4,6 +4,7 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <tuple>
 
@@ -241,6 +242,7 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
     }
 
     // Time: clock time at round steps, counted from local midnight.
+    m_timeLabels.clear();
     const milliseconds length = shown.length();
     if (length.count() <= 0) return;
     const milliseconds step = timeGridStep(length, area.width, FromDIP(TIME_LABEL_SPACING));
@@ -251,7 +253,10 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
                           static_cast<long long>(local.ToUTC().GetValue().GetValue());
     const long long firstLocal = fromMs + offsetMs;
     long long tickLocal = (firstLocal / step.count() + (firstLocal % step.count() ? 1 : 0)) * step.count();
-    const bool withDate = crossesMidnight(shown);
+    // The date on the first label and on each of another day than the one
+    // before, where the span is not all today.
+    const bool withDate = needsDate(shown);
+    long long labelledDay = LLONG_MIN;
     const bool secondsShown = step < minutes(1);
     for (; tickLocal < firstLocal + length.count(); tickLocal += step.count()) {
         const auto when = system_clock::time_point(milliseconds(tickLocal - offsetMs));
@@ -260,10 +265,17 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
         gc.StrokeLine(x, area.y, x, area.GetBottom() + 1);
         wxString label = historyTimeText(when, false, false);
         if (!secondsShown) label = label.Left(5);
-        if (withDate) label = wxDateTime(wxLongLong(tickLocal - offsetMs)).Format("%d.%m. ") + label;
+        const long long day = tickLocal / 86400000 - (tickLocal % 86400000 < 0 ? 1 : 0);
+        if (withDate && day != labelledDay) {
+            label = wxDateTime(wxLongLong(tickLocal - offsetMs)).Format("%d.%m. ") + label;
+            labelledDay = day;
+        }
         double width = 0, height = 0;
         gc.GetTextExtent(label, &width, &height);
-        gc.DrawText(label, x - width / 2, area.GetBottom() + gap);
+        // Centred under its line, but never cut off at the window's edges.
+        const double left = std::clamp(x - width / 2, 0.0, std::max(0.0, double(GetClientSize().x) - width));
+        gc.DrawText(label, left, area.GetBottom() + gap);
+        m_timeLabels.push_back(label);
     }
 }
 

@@ -32,6 +32,9 @@ public:
 
     bool AcceptsFocus() const override { return true; }
 
+    // The time axis's labels as last drawn, left to right.
+    const std::vector<wxString>& TimeLabels() const { return m_timeLabels; }
+
     // What the mouse asks of the view: the wheel zooms by a factor around a
     // place (0: left edge of the plot area, 1: right edge), dragging pans by
     // a part of the span, and the pointer points at a moment.
@@ -74,4 +77,5 @@ private:
     // Of each column with data, the least and greatest value shown.
     std::vector<std::pair<double, double>> m_shown;
     wxBitmap m_buffer;  // kept between paints: no allocation per paint
+    std::vector<wxString> m_timeLabels;
 };

@@ -14,6 +14,8 @@ const wxString MINUTES_FORMAT = "%lld min";
 const wxString MORE_MINUTES_FORMAT = " %lld min";
 const wxString MORE_SECONDS_FORMAT = " %lld s";
 const wxString HOURS_FORMAT = "%lld h";
+const wxString MORE_HOURS_FORMAT = " %lld h";
+const wxString DAYS_FORMAT = "%lld T";
 
 const wxString SPAN = "Zeitraum: ";
 const wxString POINT = "Messpunkt: ";
@@ -70,11 +72,11 @@ wxString historyTimeText(system_clock::time_point time, bool withDate, bool mill
     return localTime(time).Format(format);
 }
 
-bool crossesMidnight(const TimeStretch& stretch) {
+bool needsDate(const TimeStretch& stretch) {
     // The last moment shown, not the end of the stretch, which may be midnight itself.
-    const wxDateTime from = localTime(stretch.from);
-    const wxDateTime last = localTime(stretch.to - milliseconds(1));
-    return from.GetDateOnly() != last.GetDateOnly();
+    const wxDateTime today = wxDateTime::Today();
+    return localTime(stretch.from).GetDateOnly() != today ||
+           localTime(stretch.to - milliseconds(1)).GetDateOnly() != today;
 }
 
 wxString durationText(milliseconds length) {
@@ -88,16 +90,20 @@ wxString durationText(milliseconds length) {
     if (seconds < 3600) {
         text = wxString::Format(MINUTES_FORMAT, static_cast<long long>(seconds / 60));
         if (seconds % 60) text += wxString::Format(MORE_SECONDS_FORMAT, static_cast<long long>(seconds % 60));
-    } else {
+    } else if (seconds < 86400) {
         text = wxString::Format(HOURS_FORMAT, static_cast<long long>(seconds / 3600));
         if (seconds % 3600 / 60)
             text += wxString::Format(MORE_MINUTES_FORMAT, static_cast<long long>(seconds % 3600 / 60));
+    } else {
+        text = wxString::Format(DAYS_FORMAT, static_cast<long long>(seconds / 86400));
+        if (seconds % 86400 / 3600)
+            text += wxString::Format(MORE_HOURS_FORMAT, static_cast<long long>(seconds % 86400 / 3600));
     }
     return text;
 }
 
 wxString spanText(const TimeStretch& stretch) {
-    const bool withDate = crossesMidnight(stretch);
+    const bool withDate = needsDate(stretch);
     return SPAN + historyTimeText(stretch.from, withDate, false) + " " + EN_DASH + " " +
            historyTimeText(stretch.to, withDate, false) + " (" + durationText(stretch.length()) + ")";
 }
@@ -127,7 +133,7 @@ wxString pointText(const std::optional<HistoryPoint>& point, const HistoryUnit& 
 HistoryStatisticsTexts statisticsTexts(const ShownStatistics& statistics, const TimeStretch& stretch,
                                        const HistoryUnit& unit) {
     HistoryStatisticsTexts texts;
-    const bool withDate = crossesMidnight(stretch);
+    const bool withDate = needsDate(stretch);
     if (statistics.readings > 0) {
         texts.minimum =
             MINIMUM + shownText(statistics.min, unit) + AT_TIME + historyTimeText(statistics.minTime, withDate, true);

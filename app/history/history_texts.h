@@ -25,10 +25,11 @@ wxString historyValueText(double raw, const HistoryUnit& unit, bool mean = false
 // "10:00:07", with the date in front where `withDate`.
 wxString historyTimeText(std::chrono::system_clock::time_point time, bool withDate, bool milliseconds);
 
-// Whether a stretch begins and ends on different local days.
-bool crossesMidnight(const TimeStretch& stretch);
+// Whether a stretch lies not all within today, local time: its times then
+// carry their date.
+bool needsDate(const TimeStretch& stretch);
 
-// "10 s", "7.5 s", "2 min 30 s", "3 h 5 min".
+// "10 s", "7.5 s", "2 min 30 s", "3 h 5 min", "2 T 4 h", "30 T".
 wxString durationText(std::chrono::milliseconds length);
 
 // "Zeitraum: 10:00:00 – 10:00:10 (10 s)".

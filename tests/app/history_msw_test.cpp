@@ -111,8 +111,8 @@ TEST_F(HistoryMswTest, ARecordingOpensInAWindowOfItsOwn) {
         shown(HistoryFrame::OpenRecording(nullptr, wxString::FromUTF8(HISTORY_FIXTURES "/bad_numbers.csv")));
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->GetTitle().utf8_string(), historyTitleOf("bad_numbers.csv"));
-    EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 1.802 V um 10:30:00.000");
-    EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 3.600 V um 10:30:00.900");
+    EXPECT_EQ(labelStarting(history, "Minimum"), "Minimum: 1.802 V um 16.12.2026 10:30:00.000");
+    EXPECT_EQ(labelStarting(history, "Maximum"), "Maximum: 3.600 V um 16.12.2026 10:30:00.900");
     EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 3");
     EXPECT_EQ(history->Message().utf8_string(),
               "7 Zeilen \xC3\xBC"

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -102,16 +103,16 @@ struct RecordingCase {
 
 const RecordingCase RECORDINGS[] = {
     {"mixed_states.csv",
-     "Minimum: 0.000 V um 10:30:00.400",
-     "Maximum: 3.600 V um 10:30:00.100",
+     "Minimum: 0.000 V um 16.12.2026 10:30:00.400",
+     "Maximum: 3.600 V um 16.12.2026 10:30:00.100",
      "Mittelwert: 1.438 V",
      "Messwerte: 4",
      "Fehlende Takte: 11",
      "",
      {{0.2, 0.4}, {0.5, 1.4}}},
     {"crlf.csv",
-     "Minimum: 0.000 V um 10:30:00.400",
-     "Maximum: 3.600 V um 10:30:00.100",
+     "Minimum: 0.000 V um 16.12.2026 10:30:00.400",
+     "Maximum: 3.600 V um 16.12.2026 10:30:00.100",
      "Mittelwert: 1.438 V",
      "Messwerte: 4",
      "Fehlende Takte: 11",
@@ -119,8 +120,8 @@ const RecordingCase RECORDINGS[] = {
      {{0.2, 0.4}, {0.5, 1.4}}},
     // The cut last row is skipped; the read error before it is the last tick.
     {"cut_last_line.csv",
-     "Minimum: 1.802 V um 10:30:00.000",
-     "Maximum: 3.600 V um 10:30:00.100",
+     "Minimum: 1.802 V um 16.12.2026 10:30:00.000",
+     "Maximum: 3.600 V um 16.12.2026 10:30:00.100",
      "Mittelwert: 2.701 V",
      "Messwerte: 2",
      "Fehlende Takte: 1",
@@ -129,8 +130,8 @@ const RecordingCase RECORDINGS[] = {
      {}},
     // A skipped row is a missing tick: a gap, never a value.
     {"bad_numbers.csv",
-     "Minimum: 1.802 V um 10:30:00.000",
-     "Maximum: 3.600 V um 10:30:00.900",
+     "Minimum: 1.802 V um 16.12.2026 10:30:00.000",
+     "Maximum: 3.600 V um 16.12.2026 10:30:00.900",
      "Mittelwert: 2.401 V",
      "Messwerte: 3",
      "Fehlende Takte: 7",
@@ -138,8 +139,8 @@ const RecordingCase RECORDINGS[] = {
      "bersprungen",
      {{0.1, 0.5}, {0.6, 0.9}}},
     {"unknown_state.csv",
-     "Minimum: 1.802 V um 10:30:00.000",
-     "Maximum: 1.802 V um 10:30:00.000",
+     "Minimum: 1.802 V um 16.12.2026 10:30:00.000",
+     "Maximum: 1.802 V um 16.12.2026 10:30:00.000",
      "Mittelwert: 1.802 V",
      "Messwerte: 2",
      "Fehlende Takte: 2",
@@ -157,8 +158,8 @@ const RecordingCase RECORDINGS[] = {
      {}},
     // Recorded with a quantity: shown in it, each value as its row wrote it.
     {"quantity.csv",
-     "Minimum: -20.00 cm um 10:30:00.400",
-     "Maximum: 145.00 cm um 10:30:00.100",
+     "Minimum: -20.00 cm um 16.12.2026 10:30:00.400",
+     "Maximum: 145.00 cm um 16.12.2026 10:30:00.100",
      "Mittelwert: 43.54 cm",
      "Messwerte: 4",
      "Fehlende Takte: 11",
@@ -166,8 +167,8 @@ const RecordingCase RECORDINGS[] = {
      {{0.2, 0.4}, {0.5, 1.4}}},
     // Without a unit; its 512 recorded as 1.5, then as 1.7.
     {"quantity_recalibrated.csv",
-     "Minimum: 0.200 um 10:30:00.300",
-     "Maximum: 3.125 um 10:30:00.100",
+     "Minimum: 0.200 um 16.12.2026 10:30:00.300",
+     "Maximum: 3.125 um 16.12.2026 10:30:00.100",
      "Mittelwert: 1.581",
      "Messwerte: 4",
      "Fehlende Takte: 0",
@@ -264,6 +265,27 @@ private:
 
 // A long read shows its progress bar and "Abbrechen"; stopping it keeps
 // the rows read so far, and says so.
+// A recording of other days, 22:00 to 02:00: the axis's first label carries
+// the date, and so does the first label of the next day, the others not.
+TEST_F(RecordingHistoryTest, TheAxisDatesItsFirstLabelAndTheFirstOfEachDay) {
+    TemporaryFolder folder("history-axis");
+    const std::string path = folder.path() + "/night.csv";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << RECORDING_HEADER << '\n';
+        const auto tenAtNight = HALF_PAST_TEN + hours(11) + minutes(30);
+        for (int i = 0; i <= 240; ++i) file << recordingRow(Reading{tenAtNight + minutes(i), ReadingState::ok, 500});
+    }
+    open(path);
+    const std::vector<wxString> labels = findIn<HistoryPlot>(window_)->TimeLabels();
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_TRUE(labels.front().StartsWith("16.12. 2")) << labels.front();
+    std::vector<wxString> dated;
+    for (size_t i = 1; i < labels.size(); ++i)
+        if (labels[i].Contains(".")) dated.push_back(labels[i]);
+    EXPECT_EQ(dated, std::vector<wxString>{"17.12. 00:00"});
+}
+
 TEST_F(RecordingHistoryTest, StoppingAReadKeepsTheRowsReadSoFar) {
     TemporaryFolder folder("recording-history");
     const std::string path = folder.path() + "/slow.csv";
