@@ -50,6 +50,14 @@ void HistoryView::showAll() {
     live_ = true;
 }
 
+void HistoryView::hold(TimeStretch data) {
+    const TimeStretch shown = visible(data);
+    to_ = shown.to;
+    span_ = shown.length();
+    all_ = false;
+    live_ = false;
+}
+
 void HistoryView::follow(TimeStretch data) {
     if (!all_ && span_ >= data.length()) all_ = true;
     live_ = true;

@@ -38,6 +38,8 @@ public:
     void showAll();
     // Follows the newest reading again, at the span shown.
     void follow(TimeStretch data);
+    // Stops following: the stretch shown now stays as newer readings come.
+    void hold(TimeStretch data);
 
     bool live() const { return live_; }
 

@@ -4,9 +4,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/tglbtn.h>
 
 #include <algorithm>
 
+#include "accessibility.h"
 #include "background_work.h"
 #include "history_plot.h"
 #include "history_texts.h"
@@ -31,6 +33,10 @@ const wxString FIT_VALUES = "Y anpassen";
 const wxString OPEN = wxString::FromUTF8("Öffnen…");
 const wxString EXPORT = wxString::FromUTF8("Exportieren…");
 const wxString CANCEL = "Abbrechen";
+// For a screen reader: the plot, whose name tells the reading at the cursor
+// too, and the progress bar of a reading or export.
+const wxString PLOT_NAME = "Verlaufsdiagramm";
+const wxString PROGRESS_NAME = "Fortschritt";
 
 // Put around a file's name while the work runs.
 const wxString READING_FILE = "Lese ";
@@ -105,7 +111,8 @@ void HistoryFrame::BuildWindow() {
     auto* panel = new wxPanel(this);
     m_plot = new HistoryPlot(
         panel, *m_store, [this] { return Visible(); }, [this] { return m_unit(); });
-    m_liveButton = new wxButton(panel, wxID_ANY, LIVE);
+    m_liveButton = new wxToggleButton(panel, wxID_ANY, LIVE);
+    m_liveButton->SetValue(m_view.live());
     m_fitBox = new wxCheckBox(panel, wxID_ANY, FIT_VALUES);
     m_spanText = new wxStaticText(panel, wxID_ANY, "");
     m_minimumText = new wxStaticText(panel, wxID_ANY, "");
@@ -119,6 +126,8 @@ void HistoryFrame::BuildWindow() {
     m_progress = new wxGauge(panel, wxID_ANY, PROGRESS_STEPS);
     m_cancelButton = new wxButton(panel, wxID_ANY, CANCEL);
     m_messageText = new wxStaticText(panel, wxID_ANY, "");
+    setAccessibleName(*m_plot, PLOT_NAME);
+    setAccessibleName(*m_progress, PROGRESS_NAME);
 
     const int border = FromDIP(BORDER);
     auto* controls = new wxBoxSizer(wxHORIZONTAL);
@@ -150,7 +159,7 @@ void HistoryFrame::BuildWindow() {
     SetMinClientSize(FromDIP(SMALLEST_SIZE));
     SetClientSize(DefaultClientSize());
 
-    m_liveButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnLive, this);
+    m_liveButton->Bind(wxEVT_TOGGLEBUTTON, &HistoryFrame::OnLive, this);
     m_fitBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_plot->SetFitted(event.IsChecked()); });
     m_openButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnOpen, this);
     m_exportButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnExport, this);
@@ -210,6 +219,8 @@ void HistoryFrame::UnitChanged() {
 }
 
 void HistoryFrame::ViewChanged() {
+    // Keys, the mouse and the button all change whether the view follows.
+    if (m_liveButton->GetValue() != m_view.live()) m_liveButton->SetValue(m_view.live());
     m_plot->Refresh();
     UpdateTexts();
 }
@@ -225,7 +236,12 @@ void HistoryFrame::UpdateTexts() {
     changed |= showText(*m_meanText, texts.mean);
     changed |= showText(*m_readingsText, texts.readings);
     changed |= showText(*m_missingText, texts.missing);
-    changed |= showText(*m_pointText, pointText(m_point, unit, needsDate(shown)));
+    if (showText(*m_pointText, pointText(m_point, unit, needsDate(shown)))) {
+        changed = true;
+        // The plot's name carries the reading at the cursor, so that a screen
+        // reader tells it as the cursor moves.
+        setAccessibleName(*m_plot, m_point ? PLOT_NAME + ", " + m_pointText->GetLabel() : PLOT_NAME);
+    }
     if (changed) m_spanText->GetParent()->Layout();
 }
 
@@ -284,8 +300,11 @@ void HistoryFrame::OnKey(wxKeyEvent& event) {
     ViewChanged();
 }
 
-void HistoryFrame::OnLive(wxCommandEvent&) {
-    m_view.follow(DataStretch());
+void HistoryFrame::OnLive(wxCommandEvent& event) {
+    if (event.IsChecked())
+        m_view.follow(DataStretch());
+    else
+        m_view.hold(DataStretch());
     ViewChanged();
 }
 

@@ -17,6 +17,7 @@
 #include "history_view.h"
 
 class BackgroundWork;
+class wxToggleButton;
 class HistoryPlot;
 
 class HistoryFrame : public wxFrame {
@@ -92,7 +93,7 @@ private:
     HistoryUnit m_fileUnit;  // a recording's: volts, or the quantity it was recorded with
     HistoryView m_view;
     HistoryPlot* m_plot;
-    wxButton* m_liveButton;
+    wxToggleButton* m_liveButton;  // pressed while the view follows the newest reading
     wxCheckBox* m_fitBox;
     wxStaticText* m_spanText;
     wxStaticText* m_minimumText;

@@ -52,6 +52,15 @@ HistoryPlot::HistoryPlot(wxWindow* parent, const HistoryStore& store, std::funct
     Bind(wxEVT_MOTION, &HistoryPlot::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &HistoryPlot::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragX.reset(); });
+    // The focus mark comes and goes with the focus.
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        Refresh();
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        Refresh();
+    });
 }
 
 void HistoryPlot::SetMark(std::optional<system_clock::time_point> mark) {
@@ -214,6 +223,13 @@ void HistoryPlot::Draw(wxGraphicsContext& drawing) {
         gc->StrokeLine(x, area.y, x, area.GetBottom() + 1);
     }
     DrawReadings(*gc, area);
+    if (HasFocus()) {
+        // A dotted frame around the whole plot, as a focused control shows.
+        const wxSize size = GetClientSize();
+        gc->SetPen(wxPen(MARK, 1, wxPENSTYLE_DOT));
+        gc->SetBrush(*wxTRANSPARENT_BRUSH);
+        gc->DrawRectangle(0.5, 0.5, size.x - 1, size.y - 1);
+    }
 }
 
 void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const TimeStretch& shown,

@@ -311,7 +311,8 @@ TEST_F(AccessibilityTest, OtherKeysLeaveTheWindowOpen) {
 }
 
 // The history window's statistics are labels a screen reader reads, brought
-// up to date as readings come in, and "Live" is a button it can press.
+// up to date as readings come in; "Live" is a toggle it can press, checked
+// while the view follows; the plot and the progress bar have names.
 TEST_F(AccessibilityTest, TheHistoryWindowsStatisticsAndLiveAreReadable) {
     clickStart();
     key("ctrl+h");
@@ -341,10 +342,15 @@ TEST_F(AccessibilityTest, TheHistoryWindowsStatisticsAndLiveAreReadable) {
         10000))
         << "the unplugged board's ticks were never counted";
 
-    Accessible live = history.findRole(ATSPI_ROLE_PUSH_BUTTON, "Live");
-    ASSERT_TRUE(live) << "no button Live";
+    Accessible live = history.findRole(ATSPI_ROLE_TOGGLE_BUTTON, "Live");
+    ASSERT_TRUE(live) << "no toggle button Live";
     EXPECT_TRUE(live.has(ATSPI_STATE_ENABLED));
     EXPECT_TRUE(live.has(ATSPI_STATE_FOCUSABLE));
+    EXPECT_TRUE(live.has(ATSPI_STATE_CHECKED)) << "the view follows from the start";
+    EXPECT_TRUE(history.find([](const Accessible& a) { return a.name() == "Verlaufsdiagramm"; }))
+        << "the plot has no name";
+    EXPECT_TRUE(history.find([](const Accessible& a) { return a.name() == "Fortschritt"; }))
+        << "the progress bar has no name";
 
     // Tab reaches every control of the window, from the plot on.
     std::set<std::string> reached;

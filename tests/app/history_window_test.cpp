@@ -3,6 +3,7 @@
 // the trace and the gaps in a screenshot, zoom and pan by real key presses,
 // and following the newest reading.
 #include <wx/datetime.h>
+#include <wx/tglbtn.h>
 
 #include <chrono>
 #include <fstream>
@@ -322,19 +323,29 @@ TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
         EXPECT_EQ(span(), step.expected) << "after key " << step.key;
     }
 
-    // The "Live" button, clicked, follows as End does.
+    // "Live" is a toggle, pressed while the view follows: a pan back
+    // releases it, a click follows as End does, and another holds still.
+    std::vector<wxToggleButton*> toggles;
+    collect(history, toggles);
+    ASSERT_EQ(toggles.size(), 1u);
+    wxToggleButton* live = toggles.front();
+    EXPECT_EQ(live->GetLabel(), "Live");
+    EXPECT_TRUE(live->GetValue()) << "following after End";
     key('+');
     key(WXK_LEFT);
+    EXPECT_FALSE(live->GetValue()) << "held after a pan back";
     const std::string held = span();
-    keepRun(end, 50, ReadingState::ok, 300);
+    end = keepRun(end, 50, ReadingState::ok, 300);
     EXPECT_EQ(span(), held);
-    std::vector<wxButton*> buttons;
-    collect(history, buttons);
-    auto live = std::find_if(buttons.begin(), buttons.end(), [](wxButton* b) { return b->GetLabel() == "Live"; });
-    ASSERT_NE(live, buttons.end());
-    click(*live);
+    click(live);
     EXPECT_TRUE(waitUntil([&] { return history->View().live(); }, 3000));
+    EXPECT_TRUE(live->GetValue());
     EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s"));
+    click(live);
+    EXPECT_TRUE(waitUntil([&] { return !history->View().live(); }, 3000));
+    EXPECT_FALSE(live->GetValue());
+    keepRun(end, 50, ReadingState::ok, 300);
+    EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s")) << "held by the button";
 }
 
 // Ticks from a clock set back cannot join the history before the clock has
