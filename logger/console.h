@@ -5,6 +5,12 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
+
+// The program's arguments after its name, in UTF-8. On Windows `argv` holds
+// them in the system's code page, which cannot hold every name; they are
+// taken from the C runtime's UTF-16 copy instead.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // From now on a stop request (SIGTERM and SIGINT; on Windows Ctrl+C,
 // Ctrl+Break and closing the console) and a reopen request (SIGHUP) are

@@ -32,6 +32,10 @@ void handle(int signalNumber, void (*handler)(int)) {
 
 }  // namespace
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void watchConsoleRequests() {
     handle(SIGTERM, noteStop);
     handle(SIGINT, noteStop);

@@ -131,7 +131,7 @@ int run(const CommandLine& line, const std::optional<Quantity>& quantity, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const CommandLine line = parseCommandLine(commandLineArguments(argc, argv));
     switch (line.action) {
         case CommandLine::Action::help:
             std::fputs(usageText().c_str(), stdout);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,11 +30,12 @@
 
 namespace {
 
+// In UTF-8: a label may be a quantity's name in any script.
 std::string windowText(HWND window) {
-    char text[256] = {};
+    wchar_t text[256] = {};
     // WM_GETTEXT rather than GetWindowText: the latter does not ask a window of another process.
-    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    std::string result(text);
+    SendMessageW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+    std::string result = utf8Of(text);
     // A multi-line edit control keeps its line breaks as CR LF.
     for (size_t at; (at = result.find("\r\n")) != std::string::npos;) result.erase(at, 1);
     return result;
@@ -251,7 +253,9 @@ protected:
         plug("1 512");
         SetEnvironmentVariableA("SIM_BOARD_FILE", boardFile_.c_str());
 
-        program_ = std::make_unique<ChildProgram>(ChildLaunch{{folder + "\\pegelblick.exe"}, folder});
+        std::vector<std::string> command{folder + "\\pegelblick.exe"};
+        command.insert(command.end(), switches_.begin(), switches_.end());
+        program_ = std::make_unique<ChildProgram>(ChildLaunch{command, folder});
         ASSERT_TRUE(program_->started()) << "cannot start " << folder << "\\pegelblick.exe";
         window_ = std::make_unique<ProgramWindow>(program_->processId());
         ASSERT_TRUE(pollUntil([&] { return window_->find(); })) << "the window never showed" << program_->errors();
@@ -288,6 +292,8 @@ protected:
         EXPECT_EQ(window_->enabled("10Bit-Wert"), !running) << when;
     }
 
+    // The program's command line after its name.
+    std::vector<std::string> switches_;
     std::string boardFile_;
     std::unique_ptr<ChildProgram> program_;
     std::unique_ptr<ProgramWindow> window_;
@@ -334,6 +340,49 @@ TEST_F(ProgramTest, FollowsTheBoardThroughPlugPullAndReplugAndSwitchesWithStartA
     window_->press("Start");
     EXPECT_TRUE(showsValue("        300")) << window_->value();
     EXPECT_TRUE(window_->checked("10Bit-Wert"));
+}
+
+// The program with a quantity whose name is not ASCII, as Windows hands the
+// command line over in UTF-16.
+class ProgramWithQuantityTest : public ProgramTest {
+protected:
+    ProgramWithQuantityTest() { switches_ = {"--quantity=F\xC3\xBCllstand", "--unit=cm", "--calibration=0:0,3.6:100"}; }
+};
+
+TEST_F(ProgramWithQuantityTest, TheThirdRadioButtonCarriesTheNameAndShowsTheBoardsValueInTheUnit) {
+    const std::string name = "F\xC3\xBCllstand";
+    ASSERT_TRUE(showsStatus(FOUND)) << window_->status();
+    HWND quantity = window_->button(name);
+    ASSERT_TRUE(quantity) << "no radio button labelled with the quantity's name";
+    RECT raw{}, third{};
+    GetWindowRect(window_->button("10Bit-Wert"), &raw);
+    GetWindowRect(quantity, &third);
+    EXPECT_GE(third.left, raw.right) << "the quantity's radio button comes after \"10Bit-Wert\"";
+    EXPECT_TRUE(window_->checked("Spannung"));
+    EXPECT_FALSE(window_->checked(name));
+
+    window_->press(name);
+    ASSERT_TRUE(pollUntil([&] { return window_->checked(name); }));
+    EXPECT_FALSE(window_->checked("Spannung"));
+    window_->press("Start");
+    ASSERT_TRUE(pollUntil([&] { return window_->enabled("Stop"); }));
+    EXPECT_FALSE(window_->enabled(name)) << "chosen while stopped only, as volts and raw";
+    // 0 cm at 0 V to 100 cm at 3.6 V, two decimals: the fewest that show one
+    // step of the converter (0.098 cm).
+    struct Case {
+        const char* board;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"1 512", "      50.05 cm"}, Case{"1 1023", "      100.00 cm"},
+                          Case{"1 300", "      29.33 cm"}, Case{"1 0", "      0.00 cm"}}) {
+        plug(c.board);
+        EXPECT_TRUE(showsValue(c.shown)) << c.board << ": " << window_->value();
+    }
+    window_->press("Stop");
+    ASSERT_TRUE(pollUntil([&] { return window_->enabled("Start"); }));
+    window_->press("Spannung");
+    window_->press("Start");
+    EXPECT_TRUE(showsValue("      0.000V")) << "back to volts: " << window_->value();
 }
 
 // The program started on a display of each scale Windows offers by default.

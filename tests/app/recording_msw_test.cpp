@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -62,6 +63,14 @@ public:
         return exitCode();
     }
     int exitCode() { return child_.waitWithin(std::chrono::seconds(30)).value_or(-1); }
+    // Watches it until it ends (30 s at most): whether it showed a window meanwhile.
+    bool showedAWindowBeforeItsEnd() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool shown = false;
+        while (!child_.waitWithin(std::chrono::milliseconds(10)) && std::chrono::steady_clock::now() < end)
+            shown = shown || window();
+        return shown;
+    }
     std::string errors() const { return child_.errors(); }
 
 private:
@@ -190,6 +199,60 @@ TEST_F(RecordingMswTest, TheViewSwitchShowsARecordingsHistoryAloneAndRefusesAFor
                                         "time,raw,volts,state)\r\n");
         EXPECT_EQ(program.window(), nullptr);
     }
+}
+
+// A quantity whose name is not ASCII, as Windows hands the command line over
+// in UTF-16: its column in the header, its value in every row.
+const std::vector<std::string> LEVEL = {"--quantity=F\xC3\xBCllstand", "--unit=cm", "--calibration=0:0,3.6:100"};
+
+TEST_F(RecordingMswTest, WithAQuantityTheRecordingCarriesItsColumnAndValue) {
+    std::vector<std::string> arguments = LEVEL;
+    arguments.insert(arguments.end(), {"--record", path, "--start"});
+    Program program(folder, arguments);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(pollUntil([&] { return records() >= 5; })) << fileContents(path) << program.errors();
+    EXPECT_EQ(program.close(), 0);
+    EXPECT_EQ(program.errors(), "");
+    const CsvText csv = parseCsv(fileContents(path));
+    EXPECT_TRUE(csv.wellFormed);
+    ASSERT_GE(csv.records.size(), 5u);
+    EXPECT_EQ(csv.records[0], (CsvRecord{"time", "raw", "volts", "state", "F\xC3\xBCllstand [cm]"}));
+    // 512 is 1.802 V: 50.05 cm, with the two decimals that show one step of the converter.
+    for (size_t i = 1; i < csv.records.size(); ++i)
+        EXPECT_EQ(CsvRecord(csv.records[i].begin() + 1, csv.records[i].end()),
+                  CsvRecord({"512", "1.802", "ok", "50.05"}))
+            << "row " << i;
+    for (const std::string& end : csv.lineEnds) EXPECT_EQ(end, "\r\n");
+}
+
+// A quantity switch that cannot work ends the program with status 2 and one
+// line on standard error, before a window shows or the recording is made.
+TEST_F(RecordingMswTest, AWrongQuantitySwitchEndsTheProgramWithOneLineAndNoWindow) {
+    // Its name is not ASCII either: the program opens it by its name in UTF-16.
+    const std::string file = folder + "\\F\xC3\xBCllstand.quantity";
+    std::ofstream(std::filesystem::u8path(file)) << "name=F\xC3\xBCllstand\npoint=0:0\npoint=3,6:100\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--quantity=F\xC3\xBCllstand", "--calibration=1:0"}, "--calibration: at least two points are needed"},
+        {{"--unit=cm"}, "--unit needs --quantity"},
+        {{"--quantity=F\xC3\xBCllstand", "--calibration=0:0,3.6:100", "--decimals=9"},
+         "--decimals: a whole number from 0 to 6, not \"9\""},
+        {{"--quantity-file=" + file}, file + ":3: point: not a finite number with a decimal point: \"3,6:100\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--record", path, "--start"});
+        Program program(folder, arguments);
+        ASSERT_TRUE(program.started());
+        EXPECT_FALSE(program.showedAWindowBeforeItsEnd()) << c.line;
+        EXPECT_EQ(program.exitCode(), 2) << c.line;
+        EXPECT_EQ(program.errors(), "pegelblick: " + c.line + "\r\n");
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.line << ": the recording was made";
+    }
+    std::filesystem::remove(std::filesystem::u8path(file));
 }
 
 }  // namespace

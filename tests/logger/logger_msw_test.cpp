@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace {
 
 const CsvRecord HEADER{"time", "raw", "volts", "state"};
+const CsvRecord READING{"512", "1.802", "ok"};
 
 // The logger with the given arguments, started from its folder.
 class Logger {
@@ -67,17 +69,17 @@ protected:
     }
 
     // The text checked whole: the header first, CR LF after every line, and
-    // every row a reading of 512.
-    static void expectRows(const std::string& text, const char* what) {
+    // every row a reading of 512 (its fields after the time).
+    static void expectRows(const std::string& text, const char* what, const CsvRecord& header = HEADER,
+                           const CsvRecord& reading = READING) {
         const CsvText csv = parseCsv(text);
         EXPECT_TRUE(csv.wellFormed) << what;
         EXPECT_TRUE(csv.endsWithLineEnd) << what;
         ASSERT_GE(csv.records.size(), 6u) << what << ": " << text;
-        EXPECT_EQ(csv.records[0], HEADER) << what;
+        EXPECT_EQ(csv.records[0], header) << what;
         for (size_t i = 1; i < csv.records.size(); ++i) {
-            ASSERT_EQ(csv.records[i].size(), 4u) << what << " row " << i;
-            EXPECT_EQ(CsvRecord(csv.records[i].begin() + 1, csv.records[i].end()), CsvRecord({"512", "1.802", "ok"}))
-                << what << " row " << i;
+            ASSERT_EQ(csv.records[i].size(), header.size()) << what << " row " << i;
+            EXPECT_EQ(CsvRecord(csv.records[i].begin() + 1, csv.records[i].end()), reading) << what << " row " << i;
         }
         for (const std::string& end : csv.lineEnds) EXPECT_EQ(end, "\r\n") << what;
     }
@@ -102,6 +104,37 @@ TEST_F(LoggerMswTest, RowsGoIntoTheFileWithCrLf) {
     ASSERT_TRUE(logger.kill());
     EXPECT_EQ(logger.output(), "") << "the rows go into the file only";
     expectRows(fileContents(path), "the file");
+}
+
+// A quantity whose name is not ASCII, as Windows hands the command line over
+// in UTF-16: its column after the state, its value in every row. 512 is
+// 1.802 V: 50.05 cm, with the two decimals that show one step of the converter.
+TEST_F(LoggerMswTest, WithAQuantityEveryRowCarriesItsValue) {
+    Logger logger(folder, {"--quantity=F\xC3\xBCllstand", "--unit=cm", "--calibration=0:0,3.6:100"});
+    ASSERT_TRUE(logger.started());
+    ASSERT_TRUE(pollUntil([&] { return parseCsv(logger.output()).records.size() >= 6; }, 20000))
+        << logger.output() << logger.errors();
+    ASSERT_TRUE(logger.kill());
+    CsvRecord header = HEADER, reading = READING;
+    header.push_back("F\xC3\xBCllstand [cm]");
+    reading.push_back("50.05");
+    expectRows(logger.output(), "standard output", header, reading);
+}
+
+// A quantity file with a fault, with CR LF line ends as Notepad writes them
+// and a name that is not ASCII either: the one line names its file and line,
+// and the logger ends before any row.
+TEST_F(LoggerMswTest, AFaultInTheQuantityFileEndsTheLoggerWithItsFileAndLine) {
+    const std::string file = folder + "\\F\xC3\xBCllstand.quantity";
+    std::ofstream(std::filesystem::u8path(file), std::ios::binary)
+        << "# tank 2\r\nname=F\xC3\xBCllstand\r\ncolour=red\r\n";
+    Logger logger(folder, {"--quantity-file=" + file, "--record", path});
+    ASSERT_TRUE(logger.started());
+    EXPECT_EQ(logger.exitCodeWithin(std::chrono::seconds(20)), 2);
+    EXPECT_EQ(logger.errors(), "pegelblick: " + file + ":3: unknown setting \"colour\"\r\n");
+    EXPECT_EQ(logger.output(), "");
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the file was made";
+    std::filesystem::remove(std::filesystem::u8path(file));
 }
 
 // A TCP port on 127.0.0.1 that nothing listens on now.
