@@ -64,6 +64,8 @@ const wxString EXISTS_ALREADY = " gibt es schon";
 constexpr int PROGRESS_STEPS = 1000;
 // How often the progress bar is brought up to date and the end looked for.
 constexpr int WORK_POLL_MS = 50;
+// New readings change the texts of a live view at most this often.
+constexpr long long LIVE_TEXTS_MS = 1000;
 
 // Sets a label only when its text changes, so that a screen reader hears of
 // real changes only, not of every tick.
@@ -170,6 +172,7 @@ void HistoryFrame::BuildWindow() {
         m_cancelButton->Disable();
     });
     m_workTimer.Bind(wxEVT_TIMER, &HistoryFrame::OnWorkTimer, this);
+    m_textsTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateTexts(); });
     m_plot->SetMouseActions({
         [this](double factor, double anchor) {
             m_view.zoomAround(factor, anchor, DataStretch());
@@ -211,7 +214,15 @@ TimeStretch HistoryFrame::Visible() const {
 }
 
 void HistoryFrame::StoreChanged() {
-    if (m_view.live()) ViewChanged();
+    if (!m_view.live()) return;
+    m_plot->Refresh();
+    const wxLongLong now = wxGetLocalTimeMillis();
+    const long long since = (now - m_textsShownAt).GetValue();
+    if (since >= LIVE_TEXTS_MS) {
+        UpdateTexts();
+    } else if (!m_textsTimer.IsRunning()) {
+        m_textsTimer.StartOnce(int(LIVE_TEXTS_MS - since));
+    }
 }
 
 void HistoryFrame::UnitChanged() {
@@ -226,6 +237,8 @@ void HistoryFrame::ViewChanged() {
 }
 
 void HistoryFrame::UpdateTexts() {
+    m_textsTimer.Stop();
+    m_textsShownAt = wxGetLocalTimeMillis();
     const TimeStretch shown = Visible();
     const HistoryUnit unit = m_unit();
     const HistoryStatisticsTexts texts =

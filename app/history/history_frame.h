@@ -50,8 +50,9 @@ public:
     // What became of the last reading or export, or the last notice.
     wxString Message() const { return m_messageText->GetLabel(); }
 
-    // The store has new readings: a live view follows them and its texts are
-    // brought up to date; a view held still stays as it is.
+    // The store has new readings: a live view follows them at once and its
+    // texts at most once a second, so that a screen reader is not told of
+    // every tick; a view held still stays as it is.
     void StoreChanged();
     // The unit changed: drawn and told again, live or not.
     void UnitChanged();
@@ -115,4 +116,8 @@ private:
     // the result alone tells whether a cancel stopped it.
     std::function<void()> m_workEnded;
     wxTimer m_workTimer;
+    // The texts' last change by new readings, and the timer that brings
+    // them up to date a second after it.
+    wxLongLong m_textsShownAt = 0;
+    wxTimer m_textsTimer;
 };

@@ -102,6 +102,14 @@ protected:
         spin(200);
     }
 
+    // A live view's texts follow new readings within a second: the label
+    // beginning with `start` once it reads `expected`, or as it reads after
+    // two seconds.
+    std::string labelSoon(HistoryFrame* history, const char* start, const std::string& expected) {
+        waitUntil([&] { return labelStarting(history, start) == expected; }, 2000);
+        return labelStarting(history, start);
+    }
+
     const system_clock::time_point start_ = todayAtTen();
 };
 
@@ -146,9 +154,9 @@ TEST_F(HistoryWindowTest, ItHoldsEveryTickSinceTheFirstAndFollowsTheBoard) {
     EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 1");
     EXPECT_EQ(labelStarting(history, "Fehlende"), "Fehlende Takte: 1");
     sample(1023);
+    EXPECT_EQ(labelSoon(history, "Messwerte", "Messwerte: 2"), "Messwerte: 2");
     EXPECT_EQ(labelStarting(history, "Minimum"), labelStarting(history, "Minimum: 1.802 V um "));
     EXPECT_EQ(labelStarting(history, "Maximum"), labelStarting(history, "Maximum: 3.600 V um "));
-    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 2");
 }
 
 TEST_F(HistoryWindowTest, TheStatisticsOfTheWholeRunInEitherUnit) {
@@ -320,7 +328,7 @@ TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
     for (const Step& step : steps) {
         key(step.key);
         end = keepRun(end, step.secondsMore * 10, ReadingState::ok, 300);
-        EXPECT_EQ(span(), step.expected) << "after key " << step.key;
+        EXPECT_EQ(labelSoon(history, "Zeitraum", step.expected), step.expected) << "after key " << step.key;
     }
 
     // "Live" is a toggle, pressed while the view follows: a pan back
@@ -348,6 +356,29 @@ TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
     EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s")) << "held by the button";
 }
 
+// Ticks coming in ten a second change the live statistics at most once a
+// second, so that a screen reader is not told of every tick; the last tick
+// is shown all the same.
+TEST_F(HistoryWindowTest, LiveTextsChangeAtMostOnceASecond) {
+    auto end = keepRun(start_, 10, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    const wxLongLong began = wxGetLocalTimeMillis();
+    std::string shown = labelStarting(history, "Messwerte");
+    int changes = 0;
+    for (int i = 0; i < 30; ++i) {
+        end = keepRun(end, 1, ReadingState::ok, 300);
+        spin(100);
+        const std::string now = labelStarting(history, "Messwerte");
+        if (now != shown) ++changes;
+        shown = now;
+    }
+    const double seconds = (wxGetLocalTimeMillis() - began).ToDouble() / 1000;
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, int(seconds) + 1) << "in " << seconds << " s";
+    EXPECT_EQ(labelSoon(history, "Messwerte", "Messwerte: 40"), "Messwerte: 40");
+}
+
 // Ticks from a clock set back cannot join the history before the clock has
 // caught up; the window says how many were left out.
 TEST_F(HistoryWindowTest, TicksFromAClockSetBackAreCountedNotLost) {
@@ -362,8 +393,7 @@ TEST_F(HistoryWindowTest, TicksFromAClockSetBackAreCountedNotLost) {
     EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 50");
     // Once the clock is past the newest tick again, ticks are kept again.
     keepRun(end, 10, ReadingState::ok, 700);
-    spin(200);
-    EXPECT_EQ(labelStarting(history, "Messwerte"), "Messwerte: 60");
+    EXPECT_EQ(labelSoon(history, "Messwerte", "Messwerte: 60"), "Messwerte: 60");
 }
 
 // The cursor keys take the view along when the cursor passes its edge.
