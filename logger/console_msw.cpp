@@ -74,3 +74,7 @@ int writeStandardOutput(const std::string& text) {
     }
     return 0;
 }
+
+bool standardErrorIsTheJournal() {
+    return false;  // no journal on Windows
+}
