@@ -89,11 +89,11 @@ void AlarmCommands::run(const AlarmCommandValues& values, Clock::time_point now)
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // A group of its own, so that ending it ends what it started too; the
-    // signals this program ignores (SIGPIPE, SIGXFSZ) at their defaults again.
+    // A group of its own, so that ending it ends what it started too; every
+    // signal at its default (this program ignores SIGPIPE and SIGXFSZ) and
+    // none blocked.
     sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (const int number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, number);
+    sigfillset(&defaults);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
