@@ -3,6 +3,7 @@
 // says in one line that no command is run.
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "alarm_command.h"
 

@@ -1,6 +1,7 @@
 #include "alarm_settings.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "alarm_command.h"
 #include "quantity_settings.h"

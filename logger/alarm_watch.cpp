@@ -1,5 +1,7 @@
 #include "alarm_watch.h"
 
+#include <utility>
+
 #include "recording_row.h"
 #include "value_text.h"
 
