@@ -95,7 +95,7 @@ TEST_F(AlarmCommandTest, AStartedProgramGetsTheChangeInItsEnvironmentAndNothingO
         script("al;arm $(touch pwned) `x`.sh",
                "{ echo \"alarm=$PEGELBLICK_ALARM value=$PEGELBLICK_VALUE limit=$PEGELBLICK_LIMIT "
                "time=$PEGELBLICK_TIME unit=$PEGELBLICK_UNIT arguments=$#\"\n"
-               "  grep -E '^(SigIgn|SigBlk)' /proc/$$/status\n"
+               "  grep -E '^(SigIgn|SigBlk)' /proc/self/status\n"
                "  ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo\n"
                "  cat; echo end of input\n"
                "} >'" +
@@ -122,6 +122,8 @@ TEST_F(AlarmCommandTest, AStartedProgramGetsTheChangeInItsEnvironmentAndNothingO
     ASSERT_EQ(lines.size(), 5u) << fileContents(seen);
     EXPECT_EQ(lines[0], "alarm=high value=42.70 limit=40.00 time=2026-12-16T09:30:01.123+01:00 unit=cm arguments=0");
     EXPECT_EQ(lines[1], "SigBlk:\t0000000000000000") << "signals left blocked";
+    // What grep, a child of the script, inherited: the script's shell itself
+    // blocks signals for a moment whenever it starts one.
     // Signals 1 to 31 (C library's own above them are its business: glibc's
     // posix_spawn leaves 32 and 33 ignored, whatever it is asked).
     ASSERT_EQ(lines[2].substr(0, 8), "SigIgn:\t");

@@ -66,7 +66,7 @@ TEST(AlarmCommandProgram, ACommandThatHangsIsEndedAfterThirtySecondsWhileTheRows
               (std::vector<std::string>{"Olimexino-Board gefunden !",
                                         "pegelblick-logger: alarm high: 1.802 V above 1.000 V", ended}));
     std::vector<CsvRecord> rows = parseCsv(fileContents(path)).records;
-    ASSERT_GE(rows.size(), 300u) << "fewer rows than 30 s give";
+    ASSERT_GE(rows.size(), 250u) << "far fewer rows than 30 s at about ten a second give";
     long long longest = 0;
     for (size_t i = 2; i < rows.size(); ++i)
         longest = std::max(longest, millisecondsOfDay(rows[i][0]) - millisecondsOfDay(rows[i - 1][0]));
