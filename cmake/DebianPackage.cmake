@@ -26,6 +26,8 @@ file(READ ${linux_dir}/publishing-options.man PEGELBLICK_MAN_PUBLISHING_OPTIONS)
 file(READ ${linux_dir}/publishing.man PEGELBLICK_MAN_PUBLISHING)
 # The quantity's switches, a text of their own for the same reason.
 file(READ ${linux_dir}/quantity-options.man PEGELBLICK_MAN_QUANTITY_OPTIONS)
+# The limits and alarms, the same.
+file(READ ${linux_dir}/alarm-options.man PEGELBLICK_MAN_ALARM_OPTIONS)
 configure_file(${linux_dir}/pegelblick.1.in ${generated_dir}/pegelblick.1 @ONLY)
 configure_file(${linux_dir}/pegelblick-logger.1.in ${generated_dir}/pegelblick-logger.1 @ONLY)
 configure_file(${linux_dir}/${PEGELBLICK_APP_ID}.metainfo.xml.in ${generated_dir}/${PEGELBLICK_APP_ID}.metainfo.xml @ONLY)

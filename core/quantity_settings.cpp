@@ -67,6 +67,21 @@ std::string parsePoint(const std::string& text, CalibrationPoint& point) {
     return "";
 }
 
+// The alarm's lines of a quantity file: where each goes and how it is checked.
+struct AlarmLine {
+    std::optional<double>* target;
+    std::string (*fault)(const std::string&, double&);
+};
+
+std::optional<AlarmLine> alarmSetting(const std::string& key, AlarmFileSettings& alarm) {
+    if (key == "alarm_above") return AlarmLine{&alarm.above, alarmLimitFault};
+    if (key == "alarm_below") return AlarmLine{&alarm.below, alarmLimitFault};
+    if (key == "alarm_hysteresis") return AlarmLine{&alarm.hysteresis, alarmHysteresisFault};
+    if (key == "alarm_delay") return AlarmLine{&alarm.delay, alarmSecondsFault};
+    if (key == "alarm_fault") return AlarmLine{&alarm.fault, alarmSecondsFault};
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<double> parseNumber(const std::string& text) {
@@ -196,6 +211,18 @@ std::string readQuantityFile(const std::string& path, QuantityFile& file) {
             } else {
                 fault = where + "point: " + fault;
             }
+        } else if (const auto alarm = alarmSetting(key, file.alarm)) {
+            if ((fault = once(alarm->target->has_value())).empty()) {
+                double number = 0;
+                fault = alarm->fault(value, number);
+                if (fault.empty())
+                    *alarm->target = number;
+                else
+                    fault = where + key + ": " + fault;
+            }
+        } else if (key == "alarm_command") {
+            // A file copied from another machine must not name a program to run here.
+            fault = where + "alarm_command: a program to run is given by --alarm-command only, never by a file";
         } else {
             fault = where + "unknown setting \"" + key + "\"";
         }
@@ -213,8 +240,10 @@ std::string quantityFileText(const Quantity& quantity) {
     return text;
 }
 
-std::string quantityFrom(const QuantitySwitches& switches, std::optional<Quantity>& quantity) {
+std::string quantityFrom(const QuantitySwitches& switches, std::optional<Quantity>& quantity,
+                         AlarmFileSettings* alarm) {
     quantity.reset();
+    if (alarm) *alarm = {};
     if (!switches.repeated.empty()) return "--" + switches.repeated.front() + ": given more than once";
     QuantityFile file;
     if (switches.file) {
@@ -267,5 +296,6 @@ std::string quantityFrom(const QuantitySwitches& switches, std::optional<Quantit
     if (const std::string fault = calibrationFault(result.points); !fault.empty()) return source + "point: " + fault;
     result.decimals = decimals ? *decimals : defaultDecimals(result.points);
     quantity = result;
+    if (alarm) *alarm = file.alarm;
     return "";
 }

@@ -8,7 +8,9 @@
 //   decimals=1
 //   point=0.5:0
 //   point=3.1:120
+//   alarm_above=100
 //
+// The file may keep the alarm's limits too (alarm_settings.h).
 // Numbers take a decimal point whatever the locale.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "alarm_settings.h"
 #include "quantity.h"
 
 // The switches as given; nullopt where absent. `repeated` names each switch
@@ -28,14 +31,17 @@ struct QuantitySwitches {
 // Checks the switches, reads the file if one is named (switches beside it
 // win), and sets `quantity`, or leaves it empty when none is configured.
 // Returns an empty string, or one line naming the fault ("--calibration:
-// ...", "FILE:LINE: ..."), without the program's name.
-std::string quantityFrom(const QuantitySwitches& switches, std::optional<Quantity>& quantity);
+// ...", "FILE:LINE: ..."), without the program's name. The file's alarm
+// limits go into `alarm` when one is given.
+std::string quantityFrom(const QuantitySwitches& switches, std::optional<Quantity>& quantity,
+                         AlarmFileSettings* alarm = nullptr);
 
 // What a quantity file holds; nullopt where it says nothing.
 struct QuantityFile {
     std::optional<std::string> name, unit;
     std::optional<int> decimals;
     std::vector<CalibrationPoint> points;
+    AlarmFileSettings alarm;
 };
 
 // Reads a quantity file. Returns an empty string, or one line: "FILE: ..."

@@ -25,6 +25,15 @@ const Switch SWITCHES[] = {
     {"--decimals=<str>", "the quantity's decimals, 0 to 6 (default: as many as show one step of the converter)"},
     {"--quantity-file=<str>",
      "read the quantity from this file (lines name=, unit=, decimals=, point=VOLTS:VALUE); the switches win over it"},
+    {"--alarm-above=<str>", "alarm when the value (the quantity's, else volts) rises above this"},
+    {"--alarm-below=<str>", "alarm when the value falls below this"},
+    {"--alarm-hysteresis=<str>", "an alarm clears only once the value is back this far inside its limit (default 0)"},
+    {"--alarm-delay=<str>",
+     "seconds the value must stay beyond a limit before the alarm, and back inside before it clears (default 0)"},
+    {"--alarm-fault=<str>", "alarm when there has been no good reading for this many seconds (default: never)"},
+    {"--alarm-command=<str>",
+     "run this program (no shell, no arguments) at each change of the alarm; it gets PEGELBLICK_ALARM, "
+     "PEGELBLICK_VALUE, PEGELBLICK_LIMIT, PEGELBLICK_TIME and PEGELBLICK_UNIT in its environment"},
     {"--publish=<str>",
      "publish the readings to an MQTT broker: mqtt[s]://[USER@]HOST[:PORT]/TOPIC (the password comes from the "
      "environment variable PEGELBLICK_MQTT_PASSWORD)"},
@@ -38,6 +47,12 @@ const Switch SWITCHES[] = {
      "serve the readings to Prometheus at http://[ADDR:]PORT/metrics; ADDR is an IPv4 address or [IPv6] "
      "(default 127.0.0.1)"},
 };
+
+CommandLine actionOnly(CommandLine::Action action) {
+    CommandLine line;
+    line.action = action;
+    return line;
+}
 
 CommandLine failed(const std::string& error) {
     CommandLine line;
@@ -53,9 +68,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     bool recordGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "-h" || argument == "--help")
-            return CommandLine{CommandLine::Action::help, false, {}, {}, {}, {}, {}};
-        if (argument == "--version") return CommandLine{CommandLine::Action::version, false, {}, {}, {}, {}, {}};
+        if (argument == "-h" || argument == "--help") return actionOnly(CommandLine::Action::help);
+        if (argument == "--version") return actionOnly(CommandLine::Action::version);
         if (argument == "--ha-discovery") {
             line.publish.haDiscovery = true;
             continue;
@@ -64,18 +78,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         struct ValueSwitch {
             const char* name;
             std::optional<std::string>* target;
-            // The quantity's switches: a repeated one is checked with the rest
-            // of the quantity, whose faults end the program with status 2.
-            bool namedWhenRepeated = false;
+            // The quantity's and the alarm's switches: a repeated one is
+            // checked with the rest of them, whose faults end the program
+            // with status 2; it is named here.
+            std::vector<std::string>* repeated = nullptr;
         };
         std::optional<std::string> record, metrics;
         const ValueSwitch valueSwitches[] = {{"record", &record},
                                              {"metrics", &metrics},
-                                             {"quantity", &line.quantity.name, true},
-                                             {"unit", &line.quantity.unit, true},
-                                             {"calibration", &line.quantity.calibration, true},
-                                             {"decimals", &line.quantity.decimals, true},
-                                             {"quantity-file", &line.quantity.file, true},
+                                             {"quantity", &line.quantity.name, &line.quantity.repeated},
+                                             {"unit", &line.quantity.unit, &line.quantity.repeated},
+                                             {"calibration", &line.quantity.calibration, &line.quantity.repeated},
+                                             {"decimals", &line.quantity.decimals, &line.quantity.repeated},
+                                             {"quantity-file", &line.quantity.file, &line.quantity.repeated},
+                                             {"alarm-above", &line.alarm.above, &line.alarm.repeated},
+                                             {"alarm-below", &line.alarm.below, &line.alarm.repeated},
+                                             {"alarm-hysteresis", &line.alarm.hysteresis, &line.alarm.repeated},
+                                             {"alarm-delay", &line.alarm.delay, &line.alarm.repeated},
+                                             {"alarm-fault", &line.alarm.fault, &line.alarm.repeated},
+                                             {"alarm-command", &line.alarm.command, &line.alarm.repeated},
                                              {"publish", &line.publish.url},
                                              {"publish-ca", &line.publish.caFile},
                                              {"publish-interval", &line.publish.interval},
@@ -107,8 +128,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.recordPattern = value;
         } else if (matched->target == &metrics) {
             line.metrics.push_back(value);
-        } else if (matched->namedWhenRepeated) {
-            std::vector<std::string>& repeated = line.quantity.repeated;
+        } else if (matched->repeated) {
+            std::vector<std::string>& repeated = *matched->repeated;
             if (!*matched->target)
                 *matched->target = value;
             else if (std::find(repeated.begin(), repeated.end(), matched->name) == repeated.end())
@@ -126,8 +147,10 @@ std::string usageText() {
     for (const Switch& s : SWITCHES) width = std::max(width, std::string(s.names).size());
     std::string text =
         "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--quantity <str>] [--unit <str>] "
-        "[--calibration <str>] [--decimals <str>] [--quantity-file <str>] [--publish <str>] [--publish-ca <str>] "
-        "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
+        "[--calibration <str>] [--decimals <str>] [--quantity-file <str>] [--alarm-above <str>] [--alarm-below <str>] "
+        "[--alarm-hysteresis <str>] [--alarm-delay <str>] [--alarm-fault <str>] [--alarm-command <str>] "
+        "[--publish <str>] [--publish-ca <str>] [--publish-interval <str>] [--publish-id <str>] [--ha-discovery] "
+        "[--metrics <str>]\n";
     for (const Switch& s : SWITCHES) {
         const std::string names = s.names;
         text += "  " + names + std::string(width - names.size(), ' ') + "\t" + s.description + "\n";

@@ -33,3 +33,7 @@ void confirmStopped();
 // Writes the text to standard output whole, byte for byte (no line-end
 // translation); 0 on success, else the error number (EPIPE: the reader is gone).
 int writeStandardOutput(const std::string& text);
+
+// Whether standard error goes to systemd's journal (JOURNAL_STREAM names
+// its device and inode), where a line may begin with its priority, "<4>".
+bool standardErrorIsTheJournal();

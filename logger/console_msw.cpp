@@ -102,3 +102,7 @@ int writeStandardOutput(const std::string& text) {
     }
     return 0;
 }
+
+bool standardErrorIsTheJournal() {
+    return false;  // no journal on Windows
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "alarm_settings.h"
+#include "alarm_watch.h"
 #include "board_link.h"
 #include "command_line.h"
 #include "console.h"
@@ -68,9 +70,10 @@ int stop(RowOutput& output, std::optional<Publisher>& publisher, int status) {
     return status;
 }
 
-// `metrics` is null without --metrics; `quantity` empty when none is configured.
+// `metrics` is null without --metrics; `quantity` empty when none is
+// configured; `alarms` empty without limits.
 int run(const CommandLine& line, const std::optional<Quantity>& quantity, const PublishSettings& publishSettings,
-        MetricsState* metrics) {
+        MetricsState* metrics, std::optional<AlarmWatch>& alarms) {
     watchConsoleRequests();
     RowOutput output(quantity);
     std::optional<Publisher> publisher;
@@ -120,6 +123,7 @@ int run(const CommandLine& line, const std::optional<Quantity>& quantity, const 
             metrics->setRowsWaiting(output.rowsWaiting());
             if (publisher) metrics->setPublishState(publisher->connected(), publisher->messagesDropped());
         }
+        if (alarms) alarms->tick(reading, now);
         if (const auto status = ended(written)) return *status;
         if (service.listens()) service.tickDone(serviceStatusOf(reading, output, publisher));
         waitUntil(next);
@@ -148,10 +152,22 @@ int main(int argc, char** argv) {
     // The quantity and publishing switches are checked before the board is
     // touched or a file opened.
     std::optional<Quantity> quantity;
-    if (const std::string fault = quantityFrom(line.quantity, quantity); !fault.empty()) {
+    AlarmFileSettings alarmFile;
+    if (const std::string fault = quantityFrom(line.quantity, quantity, &alarmFile); !fault.empty()) {
         reportOnStandardError(fault);
         return EXIT_UNUSABLE_SWITCH;
     }
+    AlarmLimits limits;
+    std::string alarmCommand;
+    if (const std::string fault =
+            alarmLimitsFrom(line.alarm, alarmFile, line.quantity.file.value_or(""), limits, alarmCommand);
+        !fault.empty()) {
+        reportOnStandardError(fault);
+        return EXIT_UNUSABLE_SWITCH;
+    }
+    std::optional<AlarmWatch> alarms;
+    if (limits.any())
+        alarms.emplace(limits, quantity, alarmCommand, alarmLinePrefix(standardErrorIsTheJournal()), stderr);
     PublishSettings publishSettings;
     const std::string fault = publishSettingsFrom(line.publish, PublisherOrigin{"logger", machineName()},
                                                   std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);
@@ -173,5 +189,5 @@ int main(int argc, char** argv) {
             return EXIT_UNUSABLE_SWITCH;
         }
     }
-    return run(line, quantity, publishSettings, metricsServer ? &metrics : nullptr);
+    return run(line, quantity, publishSettings, metricsServer ? &metrics : nullptr, alarms);
 }

@@ -715,8 +715,10 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
     };
     const std::string usage =
         "Usage: pegelblick-logger [-h] [--version] [--record <str>] [--quantity <str>] [--unit <str>] "
-        "[--calibration <str>] [--decimals <str>] [--quantity-file <str>] [--publish <str>] [--publish-ca <str>] "
-        "[--publish-interval <str>] [--publish-id <str>] [--ha-discovery] [--metrics <str>]\n";
+        "[--calibration <str>] [--decimals <str>] [--quantity-file <str>] [--alarm-above <str>] [--alarm-below <str>] "
+        "[--alarm-hysteresis <str>] [--alarm-delay <str>] [--alarm-fault <str>] [--alarm-command <str>] "
+        "[--publish <str>] [--publish-ca <str>] [--publish-interval <str>] [--publish-id <str>] [--ha-discovery] "
+        "[--metrics <str>]\n";
     const Case cases[] = {
         {"--help", {"--help"}, 0, usage, ""},
         {"-h", {"-h"}, 0, usage, ""},
@@ -760,7 +762,11 @@ TEST_F(LoggerProgramTest, HelpVersionAndAWrongSwitchAnswerAsTheWindowsCommandLin
           "  --metrics=<str>         \tserve the readings to Prometheus",
           "  --quantity=<str>        \twhat the readings measure", "  --unit=<str>            \tthe quantity's unit",
           "  --calibration=<str>     \tthe quantity at two or more voltages",
-          "  --decimals=<str>        \tthe quantity's decimals", "  --quantity-file=<str>   \tread the quantity"})
+          "  --decimals=<str>        \tthe quantity's decimals", "  --quantity-file=<str>   \tread the quantity",
+          "  --alarm-above=<str>     \talarm when the value", "  --alarm-below=<str>     \talarm when the value falls",
+          "  --alarm-hysteresis=<str>\tan alarm clears only", "  --alarm-delay=<str>     \tseconds the value must stay",
+          "  --alarm-fault=<str>     \talarm when there has been no good reading",
+          "  --alarm-command=<str>   \trun this program (no shell, no arguments)"})
         EXPECT_NE(help.output().find(line), std::string::npos) << help.output();
 }
 

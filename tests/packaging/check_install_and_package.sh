@@ -110,7 +110,8 @@ rendered=$(render_man "$stage/usr/share/man/man1/pegelblick-logger.1.gz")
 for topic in NAME SYNOPSIS --record %Y --help --version SIGTERM SIGHUP 'Olimexino-Board nicht gefunden !' \
   'systemctl enable --now pegelblick-logger' 'journalctl -u pegelblick-logger' /etc/default/pegelblick-logger \
   PEGELBLICK_LOGGER_OPTS /var/lib/pegelblick 60-pegelblick-logger.rules plugdev 'EXIT STATUS' \
-  'systemctl kill -s HUP pegelblick-logger' copytruncate postrotate --quantity --calibration --quantity-file; do
+  'systemctl kill -s HUP pegelblick-logger' copytruncate postrotate --quantity --calibration --quantity-file \
+  --alarm-above --alarm-command PEGELBLICK_ALARM; do
   grep -qF -- "$topic" <<<"$rendered" || fail "pegelblick-logger(1) does not mention $topic"
 done
 
