@@ -231,12 +231,18 @@ std::string readQuantityFile(const std::string& path, QuantityFile& file) {
     return "";
 }
 
-std::string quantityFileText(const Quantity& quantity) {
+std::string quantityFileText(const Quantity& quantity, const AlarmFileSettings& alarm) {
     std::string text = "name=" + quantity.name + "\n";
     if (!quantity.unit.empty()) text += "unit=" + quantity.unit + "\n";
     text += "decimals=" + std::to_string(quantity.decimals) + "\n";
     for (const CalibrationPoint& point : quantity.points)
         text += "point=" + shortNumberText(point.volts) + ":" + shortNumberText(point.value) + "\n";
+    const std::pair<const char*, const std::optional<double>&> limits[] = {
+        {"alarm_above", alarm.above}, {"alarm_below", alarm.below}, {"alarm_hysteresis", alarm.hysteresis},
+        {"alarm_delay", alarm.delay}, {"alarm_fault", alarm.fault},
+    };
+    for (const auto& [key, value] : limits)
+        if (value) text += std::string(key) + "=" + shortNumberText(*value) + "\n";
     return text;
 }
 

@@ -48,8 +48,9 @@ struct QuantityFile {
 // or "FILE:LINE: ...".
 std::string readQuantityFile(const std::string& path, QuantityFile& file);
 
-// The text of a quantity file that gives `quantity` back when read.
-std::string quantityFileText(const Quantity& quantity);
+// The text of a quantity file that gives `quantity`, and the limits of
+// `alarm`, back when read.
+std::string quantityFileText(const Quantity& quantity, const AlarmFileSettings& alarm = {});
 
 // Each check gives an empty string or what is wrong, without a prefix.
 std::string quantityNameFault(const std::string& name);

@@ -208,6 +208,7 @@ void QuantityDialog::OnLoad(wxCommandEvent&) {
         return;
     }
     loaded.automaticDecimals = !file.decimals.has_value();
+    m_fileAlarm = file.alarm;
     Show(loaded);
 }
 
@@ -222,7 +223,7 @@ void QuantityDialog::OnSave(wxCommandEvent&) {
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     // Written beside it and renamed over it: a file replaced is never left half written.
-    const std::string text = quantityFileText(*setting->quantity);
+    const std::string text = quantityFileText(*setting->quantity, m_fileAlarm);
     wxTempFile file(dialog.GetPath());
     if (!file.IsOpened() || !file.Write(text.data(), text.size()) || !file.Commit())
         wxMessageBox(dialog.GetPath() + ": " + wxSysErrorMsgStr(), NOT_SAVED, wxOK | wxICON_ERROR, this);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "alarm_settings.h"
 #include "quantity_setting.h"
 
 class QuantityDialog : public wxDialog {
@@ -49,6 +50,8 @@ private:
     std::function<std::optional<double>()> m_presentVolts;
     std::optional<std::string> m_recordingHeader;
     std::vector<CalibrationPoint> m_points;
+    // The limits of the file last loaded, kept when the quantity is saved again.
+    AlarmFileSettings m_fileAlarm;
 
     wxTextCtrl* m_name;
     wxTextCtrl* m_unit;

@@ -185,6 +185,19 @@ TEST_F(QuantityFileTest, AGoodFileGivesTheQuantityAndSwitchesBesideItWin) {
     const Quantity odd{"Füllstand", "", 3, {{0.1, -0.3}, {1e-3 + 2, 1.0 / 3}}};
     ASSERT_EQ(quantityFrom({{}, {}, {}, {}, write(quantityFileText(odd)), {}}, quantity), "");
     EXPECT_EQ(*quantity, odd);
+    // The limits a file kept stay when the dialog saves it again.
+    AlarmFileSettings limits;
+    limits.above = 40.5;
+    limits.hysteresis = 0.25;
+    limits.fault = 10;
+    AlarmFileSettings readBack;
+    ASSERT_EQ(quantityFrom({{}, {}, {}, {}, write(quantityFileText(odd, limits)), {}}, quantity, &readBack), "");
+    EXPECT_EQ(*quantity, odd);
+    EXPECT_EQ(readBack.above, limits.above);
+    EXPECT_EQ(readBack.below, std::nullopt);
+    EXPECT_EQ(readBack.hysteresis, limits.hysteresis);
+    EXPECT_EQ(readBack.delay, std::nullopt);
+    EXPECT_EQ(readBack.fault, limits.fault);
 }
 
 TEST_F(QuantityFileTest, EachFaultIsReportedWithTheFileAndTheLine) {
