@@ -403,6 +403,7 @@ HistoryPoint HistoryStore::tickPoint(size_t index) const {
     point.raw = point.min = point.max = tickRaw(index);
     point.mean = point.raw;
     point.readings = point.state == ReadingState::ok ? 1 : 0;
+    point.missing = 1 - point.readings;
     return point;
 }
 
@@ -410,6 +411,7 @@ HistoryPoint HistoryStore::bucketPoint(const Bucket& bucket, int64_t width) cons
     HistoryPoint point;
     point.time = timeOf(bucket.startMs);
     point.span = std::chrono::milliseconds(width);
+    point.missing = bucket.missing;
     if (bucket.readings > 0) {
         point.state = ReadingState::ok;
         point.raw = static_cast<int>((bucket.sum + bucket.readings / 2) / bucket.readings);

@@ -67,6 +67,7 @@ struct HistoryPoint {
     int min = 0, max = 0;
     double mean = 0;            // of the good readings
     std::int64_t readings = 0;  // how many good readings it stands for
+    std::int64_t missing = 0;   // how many ticks it lacks: no board, failed reads, sampling stopped
 };
 
 class HistoryStore {

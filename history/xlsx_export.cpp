@@ -2,9 +2,11 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,10 +22,45 @@ namespace {
 // Rows between two looks at progress and cancel: a few milliseconds' work.
 constexpr std::size_t PROGRESS_ROWS = 2048;
 
-const char* stateText(const HistoryPoint& point) {
-    if (point.state == ReadingState::ok && point.span == std::chrono::seconds(1)) return "mean of 1 s";
-    if (point.state == ReadingState::ok && point.span.count() > 0) return "mean of 1 min";
-    return stateName(point.state);
+// The workbook speaks German, as the window does; the recording's CSV keeps
+// its own English column names and states.
+const char* const HEADER[] = {"Zeit",        "Rohwert",        "Spannung [V]",     "Zustand",
+                              "Rohwert min", "Rohwert max",    "Spannung min [V]", "Spannung max [V]",
+                              "Messwerte",   "Fehlende Takte", "Dauer [s]"};
+constexpr lxw_col_t COLUMNS = sizeof HEADER / sizeof HEADER[0];
+
+const char* stateWord(ReadingState state) {
+    switch (state) {
+        case ReadingState::ok:
+            return "ok";
+        case ReadingState::readError:
+            return "Lesefehler";
+        case ReadingState::noBoard:
+            break;
+    }
+    return "kein Board";
+}
+
+// How long an older second or minute really covers: its ticks, taken or
+// missing, at most its whole length. One at the edge of the kept data, or
+// where sampling began or ended, is shorter.
+double coveredSeconds(const HistoryPoint& point, std::int64_t periodMs) {
+    const double ticks = static_cast<double>(point.readings + point.missing) * static_cast<double>(periodMs);
+    return std::min(ticks, static_cast<double>(point.span.count())) / 1000.0;
+}
+
+// "Mittel aus 1 s", "Mittel aus 1 min"; a partial one "Mittel aus 0.4 s", "Mittel aus 59 s".
+std::string summaryWord(const HistoryPoint& point, std::int64_t periodMs) {
+    const double seconds = coveredSeconds(point, periodMs);
+    if (seconds * 1000 >= static_cast<double>(point.span.count()))
+        return point.span == std::chrono::seconds(1) ? "Mittel aus 1 s" : "Mittel aus 1 min";
+    return "Mittel aus " + fixedText(seconds, seconds == std::floor(seconds) ? 0 : 1) + " s";
+}
+
+// A number rounded to `decimals`, as a spreadsheet shows and sums it.
+double rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
 }
 
 lxw_datetime localDateTime(std::chrono::system_clock::time_point time) {
@@ -44,12 +81,15 @@ lxw_datetime localDateTime(std::chrono::system_clock::time_point time) {
 // One workbook being written, its worksheets filled row by row.
 class Writer {
 public:
-    Writer(lxw_workbook* book, std::uint32_t rowsPerSheet, const std::optional<Quantity>& quantity)
-        : book_(book), sheetCapacity_(rowsPerSheet), quantity_(quantity) {
+    Writer(lxw_workbook* book, std::uint32_t rowsPerSheet, std::int64_t periodMs,
+           const std::optional<Quantity>& quantity)
+        : book_(book), sheetCapacity_(rowsPerSheet), periodMs_(periodMs), quantity_(quantity) {
         timeFormat_ = workbook_add_format(book_);
         format_set_num_format(timeFormat_, "yyyy-mm-dd hh:mm:ss.000");
         voltsFormat_ = workbook_add_format(book_);
         format_set_num_format(voltsFormat_, "0.000");
+        meanFormat_ = workbook_add_format(book_);
+        format_set_num_format(meanFormat_, "0.0");
         headerFormat_ = workbook_add_format(book_);
         format_set_bold(headerFormat_);
         if (quantity_) {
@@ -65,9 +105,9 @@ public:
 
     // A tick's volts are the number its recording holds ("1.802", not
     // 1.80175948 from the float the window computes); the mean of an older
-    // second or minute keeps its digits.
+    // second or minute to the millivolt.
     static double volts(const HistoryPoint& point) {
-        if (point.span.count() > 0) return voltsFromRaw(point.mean);
+        if (point.span.count() > 0) return rounded(voltsFromRaw(point.mean), 3);
         const std::string text = voltsNumber(levelOfRaw(static_cast<int>(point.mean)));
         double number = 0;
         std::from_chars(text.data(), text.data() + text.size(), number);
@@ -89,16 +129,32 @@ public:
         if (error_ != LXW_NO_ERROR) return;
         lxw_datetime time = localDateTime(point.time);
         check(worksheet_write_datetime(sheet_, row_, 0, &time, timeFormat_));
-        if (point.state == ReadingState::ok) {
-            check(worksheet_write_number(sheet_, row_, 1, point.mean, nullptr));
+        const bool summary = point.span.count() > 0;
+        const bool ok = point.state == ReadingState::ok;
+        if (ok) {
+            // A mean of converter units to a tenth.
+            if (summary)
+                check(worksheet_write_number(sheet_, row_, 1, rounded(point.mean, 1), meanFormat_));
+            else
+                check(worksheet_write_number(sheet_, row_, 1, point.mean, nullptr));
             check(worksheet_write_number(sheet_, row_, 2, volts(point), voltsFormat_));
         }
-        check(worksheet_write_string(sheet_, row_, 3, stateText(point), nullptr));
-        if (point.span.count() > 0 && point.state == ReadingState::ok) {
-            check(worksheet_write_number(sheet_, row_, 4, point.min, nullptr));
-            check(worksheet_write_number(sheet_, row_, 5, point.max, nullptr));
+        const std::string state = summary && ok ? summaryWord(point, periodMs_) : stateWord(point.state);
+        check(worksheet_write_string(sheet_, row_, 3, state.c_str(), nullptr));
+        if (summary) {
+            // What the mean stands for: its extremes, how many readings and
+            // missing ticks, and its real length.
+            if (ok) {
+                check(worksheet_write_number(sheet_, row_, 4, point.min, nullptr));
+                check(worksheet_write_number(sheet_, row_, 5, point.max, nullptr));
+                check(worksheet_write_number(sheet_, row_, 6, rounded(voltsFromRaw(point.min), 3), voltsFormat_));
+                check(worksheet_write_number(sheet_, row_, 7, rounded(voltsFromRaw(point.max), 3), voltsFormat_));
+            }
+            check(worksheet_write_number(sheet_, row_, 8, static_cast<double>(point.readings), nullptr));
+            check(worksheet_write_number(sheet_, row_, 9, static_cast<double>(point.missing), nullptr));
+            check(worksheet_write_number(sheet_, row_, 10, coveredSeconds(point, periodMs_), nullptr));
         }
-        if (quantity_ && point.state == ReadingState::ok)
+        if (quantity_ && ok)
             check(worksheet_write_number(sheet_, row_, QUANTITY_COLUMN, quantityValue(point), quantityFormat_));
         ++row_;
         ++rowsPerSheet_.back();
@@ -126,26 +182,29 @@ private:
             return;
         }
         row_ = 0;
-        const char* header[] = {"time", "raw", "volts", "state", "raw min", "raw max"};
-        for (lxw_col_t column = 0; column < 6; ++column)
-            check(worksheet_write_string(sheet_, 0, column, header[column], headerFormat_));
+        for (lxw_col_t column = 0; column < COLUMNS; ++column)
+            check(worksheet_write_string(sheet_, 0, column, HEADER[column], headerFormat_));
         if (quantity_) {
             check(worksheet_write_string(sheet_, 0, QUANTITY_COLUMN, quantityColumnName(*quantity_).c_str(),
                                          headerFormat_));
             check(worksheet_set_column(sheet_, QUANTITY_COLUMN, QUANTITY_COLUMN, 16, nullptr));
         }
         check(worksheet_set_column(sheet_, 0, 0, 24, nullptr));
-        check(worksheet_set_column(sheet_, 3, 3, 14, nullptr));
+        check(worksheet_set_column(sheet_, 2, 2, 13, nullptr));
+        check(worksheet_set_column(sheet_, 3, 3, 16, nullptr));
+        check(worksheet_set_column(sheet_, 4, 10, 15, nullptr));
         row_ = 1;
         rowsPerSheet_.push_back(1);
     }
 
     // After the columns of every workbook, so that theirs keep their places.
-    static constexpr lxw_col_t QUANTITY_COLUMN = 6;
+    static constexpr lxw_col_t QUANTITY_COLUMN = COLUMNS;
 
     lxw_workbook* book_;
     std::uint32_t sheetCapacity_;
+    std::int64_t periodMs_;
     const std::optional<Quantity>& quantity_;
+    lxw_format* meanFormat_ = nullptr;
     lxw_format* quantityFormat_ = nullptr;
     std::vector<std::uint32_t> rowsPerSheet_;
     lxw_worksheet* sheet_ = nullptr;
@@ -193,7 +252,7 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
         removeFile(temporary);
         return "out of memory";
     }
-    Writer writer(book, options.rowsPerSheet, options.quantity);
+    Writer writer(book, options.rowsPerSheet, store.samplingPeriod().count(), options.quantity);
     const std::size_t total = store.pointCount(from, to);
     std::size_t done = 0;
     bool cancelled = false;
@@ -216,7 +275,9 @@ std::string exportXlsx(const HistoryStore& store, const std::string& path, std::
     else if (written != LXW_NO_ERROR)
         reason = lxw_strerror(written);
     else if (closed != LXW_NO_ERROR)
-        reason = std::string(lxw_strerror(closed)) + (closeErrno ? std::string(": ") + std::strerror(closeErrno) : "");
+        // The system's reason ("Auf dem Gerät ist kein Speicherplatz mehr
+        // verfügbar") where there is one, in the user's language.
+        reason = closeErrno ? std::strerror(closeErrno) : lxw_strerror(closed);
     else
         reason = checkWorkbook(temporary, writer.rowsPerSheet());
     // On the disk before it takes its final name, so that a crash right after

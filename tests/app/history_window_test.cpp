@@ -613,7 +613,7 @@ TEST_F(HistoryWindowTest, ExportWritesTheSpanShownOrTheWholeRunToAWorkbook) {
         const std::vector<std::string> rows = workbookRows(path);
         const size_t ticks = static_cast<size_t>((c.last - c.first) / milliseconds(SAMPLING_PERIOD_MS)) + 1;
         ASSERT_EQ(rows.size(), ticks + 1) << "the header and a row a tick";
-        EXPECT_NE(rows.front().find("|s:time|s:raw|s:volts|s:state"), std::string::npos) << rows.front();
+        EXPECT_NE(rows.front().find("|s:Zeit|s:Rohwert|s:Spannung [V]|s:Zustand"), std::string::npos) << rows.front();
         EXPECT_NE(rows[1].find(timeCell(c.first)), std::string::npos) << rows[1];
         EXPECT_NE(rows.back().find(timeCell(c.last)), std::string::npos) << rows.back();
     }
@@ -622,7 +622,7 @@ TEST_F(HistoryWindowTest, ExportWritesTheSpanShownOrTheWholeRunToAWorkbook) {
     ASSERT_EQ(all.size(), 1201u);
     EXPECT_NE(all[1].find("|n:512.0|n:1.802|s:ok"), std::string::npos) << all[1];
     EXPECT_NE(all[21].find("|n:1023.0|n:3.6|s:ok"), std::string::npos) << all[21];
-    EXPECT_NE(all[41].find("|||s:no-board"), std::string::npos) << all[41];
+    EXPECT_NE(all[41].find("|||s:kein Board"), std::string::npos) << all[41];
     EXPECT_NE(all[71].find("|n:300.0|n:1.056|s:ok"), std::string::npos) << all[71];
 }
 

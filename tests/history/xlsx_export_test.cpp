@@ -23,7 +23,7 @@ using Row = std::vector<std::string>;
 
 // The workbook's rows as openpyxl reads them: the worksheet's name first,
 // then `columns` cells.
-std::vector<Row> readBack(const std::string& path, size_t columns = 6) {
+std::vector<Row> readBack(const std::string& path, size_t columns = 11) {
     std::vector<Row> rows;
     std::istringstream lines(dumpWorkbook(path));
     for (std::string line; std::getline(lines, line);) {
@@ -89,7 +89,9 @@ TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
         for (const Row& row : rows) {
             if (sheets.empty() || sheets.back() != row[0]) {
                 sheets.push_back(row[0]);
-                EXPECT_EQ(row, (Row{row[0], "s:time", "s:raw", "s:volts", "s:state", "s:raw min", "s:raw max"}));
+                EXPECT_EQ(row, (Row{row[0], "s:Zeit", "s:Rohwert", "s:Spannung [V]", "s:Zustand", "s:Rohwert min",
+                                    "s:Rohwert max", "s:Spannung min [V]", "s:Spannung max [V]", "s:Messwerte",
+                                    "s:Fehlende Takte", "s:Dauer [s]"}));
                 continue;
             }
             SCOPED_TRACE("tick " + std::to_string(tick));
@@ -99,14 +101,14 @@ TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
             if (unplugged) {
                 EXPECT_EQ(row[2], "");
                 EXPECT_EQ(row[3], "");
-                EXPECT_EQ(row[4], "s:no-board");
+                EXPECT_EQ(row[4], "s:kein Board");
             } else {
                 EXPECT_EQ(numberIn(row[2]), raw);
                 // The number the recording holds: 1.802, 3.6, 0.
                 EXPECT_DOUBLE_EQ(numberIn(row[3]), std::round(raw / 1023.0 * 3.6 * 1000) / 1000);
                 EXPECT_EQ(row[4], "s:ok");
             }
-            EXPECT_EQ(row[5] + row[6], "");
+            for (size_t column = 5; column < row.size(); ++column) EXPECT_EQ(row[column], "") << column;
             ++tick;
         }
         EXPECT_EQ(sheets, c.sheets);
@@ -115,26 +117,50 @@ TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
 }
 
 // Ticks older than the full-resolution time come out as the mean of their
-// second, with its extremes.
-TEST(XlsxExportTest, OlderSecondsBecomeRowsOfTheirMeanAndExtremes) {
+// second: the raw mean to a tenth, volts to the millivolt, the extremes in
+// both, how many readings and missing ticks it stands for, and its length,
+// its real one where it is partial.
+TEST(XlsxExportTest, OlderSecondsBecomeRowsThatTellWhatTheyStandFor) {
     HistoryRetention retention;
     retention.fullResolution = std::chrono::milliseconds(1);  // only the newest chunk stays tick by tick
     HistoryStore store(std::chrono::milliseconds(100), retention);
-    for (int i = 0; i < 8192; ++i) ASSERT_TRUE(store.append({at(i * 100), ReadingState::ok, i % 10 * 100}));
+    // From 0.6 s on: the first second holds 4 ticks, one of them a failed read.
+    for (int i = 6; i < 8198; ++i) {
+        const ReadingState state = i == 7 ? ReadingState::readError : ReadingState::ok;
+        ASSERT_TRUE(store.append({at(i * 100), state, i % 10 * 100 + 1}));
+    }
     ASSERT_GT(store.secondCount(), 0u);
     TemporaryFolder folder("history-xlsx");
     const std::string path = folder.path() + "/seconds.xlsx";
-    ASSERT_EQ(exportXlsx(store, path, at(0), at(2000)), "");
+    ASSERT_EQ(exportXlsx(store, path, at(0), at(3000)), "");
     const std::vector<Row> rows = readBack(path);
-    ASSERT_EQ(rows.size(), 3u);
-    for (int second = 0; second < 2; ++second) {
+    ASSERT_EQ(rows.size(), 4u);
+    struct Second {
+        const char* state;
+        double mean;
+        int min, max;
+        double readings, missing, length;
+    };
+    const Second seconds[] = {
+        {"s:Mittel aus 0.4 s", (601 + 801 + 901) / 3.0, 601, 901, 3, 1, 0.4},
+        {"s:Mittel aus 1 s", 451, 1, 901, 10, 0, 1},
+        {"s:Mittel aus 1 s", 451, 1, 901, 10, 0, 1},
+    };
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
         const Row& row = rows[1 + second];
+        const Second& expected = seconds[second];
         EXPECT_EQ(row[1], "d:" + localTime(second * 1000) + "@yyyy-mm-dd hh:mm:ss.000");
-        EXPECT_DOUBLE_EQ(numberIn(row[2]), 450);
-        EXPECT_NEAR(numberIn(row[3]), 450 / 1023.0 * 3.6, 1e-6);
-        EXPECT_EQ(row[4], "s:mean of 1 s");
-        EXPECT_EQ(numberIn(row[5]), 0);
-        EXPECT_EQ(numberIn(row[6]), 900);
+        EXPECT_DOUBLE_EQ(numberIn(row[2]), std::round(expected.mean * 10) / 10);
+        EXPECT_DOUBLE_EQ(numberIn(row[3]), std::round(expected.mean / 1023.0 * 3.6 * 1000) / 1000);
+        EXPECT_EQ(row[4], expected.state);
+        EXPECT_EQ(numberIn(row[5]), expected.min);
+        EXPECT_EQ(numberIn(row[6]), expected.max);
+        EXPECT_DOUBLE_EQ(numberIn(row[7]), std::round(expected.min / 1023.0 * 3.6 * 1000) / 1000);
+        EXPECT_DOUBLE_EQ(numberIn(row[8]), std::round(expected.max / 1023.0 * 3.6 * 1000) / 1000);
+        EXPECT_EQ(numberIn(row[9]), expected.readings);
+        EXPECT_EQ(numberIn(row[10]), expected.missing);
+        EXPECT_DOUBLE_EQ(numberIn(row[11]), expected.length);
     }
 }
 
@@ -161,22 +187,22 @@ TEST(XlsxExportTest, AQuantityAddsItsColumnAsNumbers) {
     options.quantity = level;
     ASSERT_EQ(exportXlsx(store, seconds, at(0), at(2000), options), "");
     ASSERT_EQ(exportXlsx(store, ticks, at(819200), at(819500), options), "");
-    const std::vector<Row> older = readBack(seconds, 7), newest = readBack(ticks, 7);
+    const std::vector<Row> older = readBack(seconds, 12), newest = readBack(ticks, 12);
     ASSERT_EQ(older.size(), 3u);
     ASSERT_EQ(newest.size(), 4u);
-    EXPECT_EQ(older[0][7], "s:Pegel, \"roh\" [cm]");
-    EXPECT_EQ(older[1][4], "s:mean of 1 s");
-    EXPECT_DOUBLE_EQ(numberIn(older[1][7]), quantityOfRaw(level, 511.5));
-    EXPECT_DOUBLE_EQ(numberIn(older[2][7]), quantityOfRaw(level, 512));
+    EXPECT_EQ(older[0][12], "s:Pegel, \"roh\" [cm]");
+    EXPECT_EQ(older[1][4], "s:Mittel aus 1 s");
+    EXPECT_DOUBLE_EQ(numberIn(older[1][12]), quantityOfRaw(level, 511.5));
+    EXPECT_DOUBLE_EQ(numberIn(older[2][12]), quantityOfRaw(level, 512));
     // 512 is 1.80176 V: 145 - 165 * 0.50049 = 62.419..., as the recording writes it.
     EXPECT_EQ(newest[1][4], "s:ok");
-    EXPECT_DOUBLE_EQ(numberIn(newest[1][7]), 62.42);
-    EXPECT_EQ(newest[2][4], "s:read-error");
-    EXPECT_EQ(newest[2][7], "");
-    EXPECT_DOUBLE_EQ(numberIn(newest[3][7]), -20);
+    EXPECT_DOUBLE_EQ(numberIn(newest[1][12]), 62.42);
+    EXPECT_EQ(newest[2][4], "s:Lesefehler");
+    EXPECT_EQ(newest[2][12], "");
+    EXPECT_DOUBLE_EQ(numberIn(newest[3][12]), -20);
     // Without a quantity the workbook has no such column.
     ASSERT_EQ(exportXlsx(store, ticks, at(819200), at(819500)), "");
-    for (const Row& row : readBack(ticks, 7)) EXPECT_EQ(row[7], "");
+    for (const Row& row : readBack(ticks, 12)) EXPECT_EQ(row[12], "");
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
