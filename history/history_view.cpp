@@ -58,6 +58,15 @@ void HistoryView::hold(TimeStretch data) {
     live_ = false;
 }
 
+void HistoryView::centre(std::chrono::system_clock::time_point time, TimeStretch data) {
+    const milliseconds span = visible(data).length();
+    if (span >= data.length()) return;
+    to_ = std::clamp(time + span / 2, data.from + span, data.to);
+    span_ = span;
+    all_ = false;
+    live_ = to_ >= data.to;
+}
+
 void HistoryView::follow(TimeStretch data) {
     if (!all_ && span_ >= data.length()) all_ = true;
     live_ = true;

@@ -40,6 +40,9 @@ public:
     void follow(TimeStretch data);
     // Stops following: the stretch shown now stays as newer readings come.
     void hold(TimeStretch data);
+    // Shows `time` in the middle at the span shown, as far as the data
+    // allows; everything stays everything.
+    void centre(std::chrono::system_clock::time_point time, TimeStretch data);
 
     bool live() const { return live_; }
 

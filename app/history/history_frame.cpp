@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/textdlg.h>
 #include <wx/tglbtn.h>
 
 #include <algorithm>
@@ -30,6 +31,13 @@ constexpr double PAN_STEP = 0.25;
 const wxString RUN_TITLE = wxString::FromUTF8("Pegelblick – Verlauf");
 const wxString LIVE = "Live";
 const wxString FIT_VALUES = "Y anpassen";
+const wxString GO_TO = wxString::FromUTF8("Gehe zu…");
+const wxString GO_TO_TITLE = "Gehe zu";
+const wxString GO_TO_PROMPT = "Datum und Uhrzeit (TT.MM.JJJJ HH:MM:SS):";
+const wxString NO_SUCH_TIME = wxString::FromUTF8("Keine Zeit: ");
+// What "Gehe zu…" takes, the fullest first; a time alone is on the day shown.
+const char* const DATE_TIME_FORMATS[] = {"%d.%m.%Y %H:%M:%S", "%d.%m.%Y %H:%M", "%d.%m.%Y"};
+const char* const TIME_FORMATS[] = {"%H:%M:%S", "%H:%M"};
 const wxString OPEN = wxString::FromUTF8("Öffnen…");
 const wxString EXPORT = wxString::FromUTF8("Exportieren…");
 const wxString CANCEL = "Abbrechen";
@@ -116,6 +124,7 @@ void HistoryFrame::BuildWindow() {
     m_liveButton = new wxToggleButton(panel, wxID_ANY, LIVE);
     m_liveButton->SetValue(m_view.live());
     m_fitBox = new wxCheckBox(panel, wxID_ANY, FIT_VALUES);
+    m_goToButton = new wxButton(panel, wxID_ANY, GO_TO);
     m_spanText = new wxStaticText(panel, wxID_ANY, "");
     m_minimumText = new wxStaticText(panel, wxID_ANY, "");
     m_maximumText = new wxStaticText(panel, wxID_ANY, "");
@@ -135,6 +144,7 @@ void HistoryFrame::BuildWindow() {
     auto* controls = new wxBoxSizer(wxHORIZONTAL);
     controls->Add(m_liveButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
     controls->Add(m_fitBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
+    controls->Add(m_goToButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
     controls->Add(m_spanText, 1, wxALIGN_CENTER_VERTICAL);
 
     auto* statistics = new wxFlexGridSizer(3, border, 4 * border);
@@ -163,6 +173,7 @@ void HistoryFrame::BuildWindow() {
 
     m_liveButton->Bind(wxEVT_TOGGLEBUTTON, &HistoryFrame::OnLive, this);
     m_fitBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_plot->SetFitted(event.IsChecked()); });
+    m_goToButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnGoTo, this);
     m_openButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnOpen, this);
     m_exportButton->Bind(wxEVT_BUTTON, &HistoryFrame::OnExport, this);
     m_cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -267,6 +278,11 @@ void HistoryFrame::OnKey(wxKeyEvent& event) {
         Close();
         return;
     }
+    if (key == 'G' && event.GetModifiers() == wxMOD_CONTROL) {
+        wxCommandEvent goTo;
+        OnGoTo(goTo);
+        return;
+    }
     if (event.GetModifiers() & ~wxMOD_SHIFT) {
         event.Skip();
         return;
@@ -319,6 +335,40 @@ void HistoryFrame::OnLive(wxCommandEvent& event) {
     else
         m_view.hold(DataStretch());
     ViewChanged();
+}
+
+void HistoryFrame::OnGoTo(wxCommandEvent&) {
+    const TimeStretch shown = Visible();
+    const wxString now = historyTimeText(shown.from + (shown.to - shown.from) / 2, true, false);
+    wxTextEntryDialog dialog(this, GO_TO_PROMPT, GO_TO_TITLE, now);
+    if (dialog.ShowModal() == wxID_OK) GoTo(dialog.GetValue());
+}
+
+bool HistoryFrame::GoTo(const wxString& when) {
+    const wxString text = when.Strip(wxString::both);
+    wxDateTime time;
+    wxString::const_iterator end;
+    bool found = false;
+    for (const char* format : DATE_TIME_FORMATS)
+        if (!found && time.ParseFormat(text, format, &end) && end == text.end()) found = true;
+    // A time alone: on the day in the middle of the view.
+    const TimeStretch shown = Visible();
+    const wxDateTime day =
+        wxDateTime(
+            wxLongLong(
+                duration_cast<milliseconds>((shown.from + (shown.to - shown.from) / 2).time_since_epoch()).count()))
+            .GetDateOnly();
+    for (const char* format : TIME_FORMATS)
+        if (!found && time.ParseFormat(text, format, day, &end) && end == text.end()) found = true;
+    if (!found || !time.IsValid()) {
+        ShowNotice(NO_SUCH_TIME + text);
+        return false;
+    }
+    const system_clock::time_point moment(milliseconds(time.GetValue().GetValue()));
+    m_view.centre(moment, DataStretch());
+    ViewChanged();
+    PointAt(moment);
+    return true;
 }
 
 void HistoryFrame::PointAt(system_clock::time_point time) {

@@ -57,6 +57,12 @@ public:
     // The unit changed: drawn and told again, live or not.
     void UnitChanged();
 
+    // "Gehe zu…" (Ctrl+G): shows the moment `when` names ("16.12.2026
+    // 10:30:00", "16.12.2026 10:30", or a time of the day shown) in the
+    // middle, with the cursor on the reading there. False, and the line
+    // under the plot says so, when it names none.
+    bool GoTo(const wxString& when);
+
     TimeStretch Visible() const;
     const HistoryView& View() const { return m_view; }
 
@@ -74,6 +80,7 @@ private:
     void ReadingEnded(RecordingRead& reading);
     void OnKey(wxKeyEvent& event);
     void OnLive(wxCommandEvent& event);
+    void OnGoTo(wxCommandEvent& event);
     // The reading nearest a moment, shown in the texts and marked in the plot.
     void PointAt(std::chrono::system_clock::time_point time);
     // Moves the view so that it shows `time`.
@@ -96,6 +103,7 @@ private:
     HistoryPlot* m_plot;
     wxToggleButton* m_liveButton;  // pressed while the view follows the newest reading
     wxCheckBox* m_fitBox;
+    wxButton* m_goToButton;
     wxStaticText* m_spanText;
     wxStaticText* m_minimumText;
     wxStaticText* m_maximumText;

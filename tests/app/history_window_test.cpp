@@ -356,6 +356,43 @@ TEST_F(HistoryWindowTest, KeysZoomAndPanAndLiveFollowsAgain) {
     EXPECT_EQ(span(), text("10:01:15", "10:02:25", "1 min 10 s")) << "held by the button";
 }
 
+// "Gehe zu…" puts the moment named in the middle, at the span shown, with
+// the cursor on the reading there; a text that names none changes nothing.
+TEST_F(HistoryWindowTest, GoToCentresTheViewOnTheMomentNamed) {
+    keepRun(start_, 1200, ReadingState::ok, 300);
+    HistoryFrame* history = openShown();
+    ASSERT_NE(history, nullptr);
+    for (int zoom = 0; zoom < 4; ++zoom) key('+');
+    const auto span = [&](const char* from, const char* to) {
+        return ("Zeitraum: " + wxString(from) + " " + EN_DASH + " " + to + " (10 s)").utf8_string();
+    };
+    ASSERT_EQ(labelStarting(history, "Zeitraum"), span("10:01:50", "10:02:00"));
+    const std::string today = wxDateTime::Today().Format("%d.%m.%Y ").utf8_string();
+    struct Case {
+        std::string text;
+        bool named;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"10:00:30", true, "10:00:25", "10:00:35"},      {" " + today + "10:01:00 ", true, "10:00:55", "10:01:05"},
+        {today + "10:00", true, "10:00:00", "10:00:10"},  // no further back than the first reading
+        {"morgen", false, "10:00:00", "10:00:10"},       {"25:00", false, "10:00:00", "10:00:10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(history->GoTo(wxString::FromUTF8(c.text)), c.named);
+        EXPECT_EQ(labelStarting(history, "Zeitraum"), span(c.from, c.to));
+        EXPECT_FALSE(history->View().live());
+        if (!c.named) {
+            EXPECT_EQ(history->Message().utf8_string(),
+                      "Keine Zeit: " + wxString(c.text).Strip(wxString::both).utf8_string());
+        }
+    }
+    history->GoTo("10:00:30");
+    EXPECT_EQ(labelStarting(history, "Messpunkt"), "Messpunkt: 10:00:30.000, 1.056 V");
+}
+
 // Ticks coming in ten a second change the live statistics at most once a
 // second, so that a screen reader is not told of every tick; the last tick
 // is shown all the same.
