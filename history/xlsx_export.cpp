@@ -26,7 +26,10 @@ constexpr std::size_t PROGRESS_ROWS = 2048;
 // its own English column names and states.
 const char* const HEADER[] = {"Zeit",        "Rohwert",        "Spannung [V]",     "Zustand",
                               "Rohwert min", "Rohwert max",    "Spannung min [V]", "Spannung max [V]",
-                              "Messwerte",   "Fehlende Takte", "Dauer [s]"};
+                              "Messwerte",   "Fehlende Takte", "Dauer [s]",        "UTC-Versatz"};
+// The local times' offset from UTC, "+01:00": an hour that the change from
+// summer time repeats is told apart by it.
+constexpr lxw_col_t OFFSET_COLUMN = 11;
 constexpr lxw_col_t COLUMNS = sizeof HEADER / sizeof HEADER[0];
 
 const char* stateWord(ReadingState state) {
@@ -129,6 +132,8 @@ public:
         if (error_ != LXW_NO_ERROR) return;
         lxw_datetime time = localDateTime(point.time);
         check(worksheet_write_datetime(sheet_, row_, 0, &time, timeFormat_));
+        const std::string stamp = localIsoTimestamp(point.time);
+        check(worksheet_write_string(sheet_, row_, OFFSET_COLUMN, stamp.substr(stamp.size() - 6).c_str(), nullptr));
         const bool summary = point.span.count() > 0;
         const bool ok = point.state == ReadingState::ok;
         if (ok) {

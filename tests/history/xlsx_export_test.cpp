@@ -23,7 +23,7 @@ using Row = std::vector<std::string>;
 
 // The workbook's rows as openpyxl reads them: the worksheet's name first,
 // then `columns` cells.
-std::vector<Row> readBack(const std::string& path, size_t columns = 11) {
+std::vector<Row> readBack(const std::string& path, size_t columns = 12) {
     std::vector<Row> rows;
     std::istringstream lines(dumpWorkbook(path));
     for (std::string line; std::getline(lines, line);) {
@@ -91,7 +91,7 @@ TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
                 sheets.push_back(row[0]);
                 EXPECT_EQ(row, (Row{row[0], "s:Zeit", "s:Rohwert", "s:Spannung [V]", "s:Zustand", "s:Rohwert min",
                                     "s:Rohwert max", "s:Spannung min [V]", "s:Spannung max [V]", "s:Messwerte",
-                                    "s:Fehlende Takte", "s:Dauer [s]"}));
+                                    "s:Fehlende Takte", "s:Dauer [s]", "s:UTC-Versatz"}));
                 continue;
             }
             SCOPED_TRACE("tick " + std::to_string(tick));
@@ -108,7 +108,8 @@ TEST(XlsxExportTest, TicksBecomeDateTimeCellsNumbersAndTexts) {
                 EXPECT_DOUBLE_EQ(numberIn(row[3]), std::round(raw / 1023.0 * 3.6 * 1000) / 1000);
                 EXPECT_EQ(row[4], "s:ok");
             }
-            for (size_t column = 5; column < row.size(); ++column) EXPECT_EQ(row[column], "") << column;
+            for (size_t column = 5; column < 12; ++column) EXPECT_EQ(row[column], "") << column;
+            EXPECT_EQ(row[12], "s:+01:00") << "Berlin's winter time";
             ++tick;
         }
         EXPECT_EQ(sheets, c.sheets);
@@ -164,6 +165,25 @@ TEST(XlsxExportTest, OlderSecondsBecomeRowsThatTellWhatTheyStandFor) {
     }
 }
 
+// At the change from summer time 02:00 to 03:00 comes twice; the offset
+// column tells the two hours apart.
+TEST(XlsxExportTest, TheOffsetTellsARepeatedHourApart) {
+    HistoryStore store;
+    // 2026-10-25 00:59:59.900 and 01:00:00.000 UTC: 02:59:59.900 summer time, then 02:00 winter time.
+    const auto change = std::chrono::system_clock::from_time_t(1792890000);
+    ASSERT_TRUE(store.append({change - std::chrono::milliseconds(100), ReadingState::ok, 100}));
+    ASSERT_TRUE(store.append({change, ReadingState::ok, 200}));
+    TemporaryFolder folder("history-xlsx");
+    const std::string path = folder.path() + "/change.xlsx";
+    ASSERT_EQ(exportXlsx(store, path), "");
+    const std::vector<Row> rows = readBack(path);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "d:2026-10-25 02:59:59.900@yyyy-mm-dd hh:mm:ss.000");
+    EXPECT_EQ(rows[1][12], "s:+02:00");
+    EXPECT_EQ(rows[2][1], "d:2026-10-25 02:00:00.000@yyyy-mm-dd hh:mm:ss.000");
+    EXPECT_EQ(rows[2][12], "s:+01:00");
+}
+
 // A quantity adds its column after all others, as numbers: a tick's value
 // rounded as its recording holds it, an older second's the value of its mean.
 TEST(XlsxExportTest, AQuantityAddsItsColumnAsNumbers) {
@@ -187,22 +207,22 @@ TEST(XlsxExportTest, AQuantityAddsItsColumnAsNumbers) {
     options.quantity = level;
     ASSERT_EQ(exportXlsx(store, seconds, at(0), at(2000), options), "");
     ASSERT_EQ(exportXlsx(store, ticks, at(819200), at(819500), options), "");
-    const std::vector<Row> older = readBack(seconds, 12), newest = readBack(ticks, 12);
+    const std::vector<Row> older = readBack(seconds, 13), newest = readBack(ticks, 13);
     ASSERT_EQ(older.size(), 3u);
     ASSERT_EQ(newest.size(), 4u);
-    EXPECT_EQ(older[0][12], "s:Pegel, \"roh\" [cm]");
+    EXPECT_EQ(older[0][13], "s:Pegel, \"roh\" [cm]");
     EXPECT_EQ(older[1][4], "s:Mittel aus 1 s");
-    EXPECT_DOUBLE_EQ(numberIn(older[1][12]), quantityOfRaw(level, 511.5));
-    EXPECT_DOUBLE_EQ(numberIn(older[2][12]), quantityOfRaw(level, 512));
+    EXPECT_DOUBLE_EQ(numberIn(older[1][13]), quantityOfRaw(level, 511.5));
+    EXPECT_DOUBLE_EQ(numberIn(older[2][13]), quantityOfRaw(level, 512));
     // 512 is 1.80176 V: 145 - 165 * 0.50049 = 62.419..., as the recording writes it.
     EXPECT_EQ(newest[1][4], "s:ok");
-    EXPECT_DOUBLE_EQ(numberIn(newest[1][12]), 62.42);
+    EXPECT_DOUBLE_EQ(numberIn(newest[1][13]), 62.42);
     EXPECT_EQ(newest[2][4], "s:Lesefehler");
-    EXPECT_EQ(newest[2][12], "");
-    EXPECT_DOUBLE_EQ(numberIn(newest[3][12]), -20);
+    EXPECT_EQ(newest[2][13], "");
+    EXPECT_DOUBLE_EQ(numberIn(newest[3][13]), -20);
     // Without a quantity the workbook has no such column.
     ASSERT_EQ(exportXlsx(store, ticks, at(819200), at(819500)), "");
-    for (const Row& row : readBack(ticks, 12)) EXPECT_EQ(row[12], "");
+    for (const Row& row : readBack(ticks, 13)) EXPECT_EQ(row[13], "");
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
