@@ -4,7 +4,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
-#include <wx/textdlg.h>
 #include <wx/tglbtn.h>
 
 #include <algorithm>
@@ -340,8 +339,18 @@ void HistoryFrame::OnLive(wxCommandEvent& event) {
 void HistoryFrame::OnGoTo(wxCommandEvent&) {
     const TimeStretch shown = Visible();
     const wxString now = historyTimeText(shown.from + (shown.to - shown.from) / 2, true, false);
-    wxTextEntryDialog dialog(this, GO_TO_PROMPT, GO_TO_TITLE, now);
-    if (dialog.ShowModal() == wxID_OK) GoTo(dialog.GetValue());
+    // A dialog of our own: the Windows build leaves the toolkit's text entry dialog out.
+    wxDialog dialog(this, wxID_ANY, GO_TO_TITLE);
+    auto* field = new wxTextCtrl(&dialog, wxID_ANY, now);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    const int border = FromDIP(BORDER);
+    column->Add(new wxStaticText(&dialog, wxID_ANY, GO_TO_PROMPT), 0, wxALL, border);
+    column->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
+    column->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, border);
+    dialog.SetSizerAndFit(column);
+    field->SetFocus();
+    field->SelectAll();
+    if (dialog.ShowModal() == wxID_OK) GoTo(field->GetValue());
 }
 
 bool HistoryFrame::GoTo(const wxString& when) {
