@@ -338,7 +338,7 @@ void HistoryFrame::OnLive(wxCommandEvent& event) {
 
 void HistoryFrame::OnGoTo(wxCommandEvent&) {
     const TimeStretch shown = Visible();
-    const wxString now = historyTimeText(shown.from + (shown.to - shown.from) / 2, true, false);
+    const wxString now = wallClockText(shown.from + (shown.to - shown.from) / 2, true, false);
     // A dialog of our own: the Windows build leaves the toolkit's text entry dialog out.
     wxDialog dialog(this, wxID_ANY, GO_TO_TITLE);
     auto* field = new wxTextCtrl(&dialog, wxID_ANY, now);

@@ -279,8 +279,9 @@ void HistoryPlot::DrawGrid(wxGraphicsContext& gc, const wxRect& area, const Time
         const double x =
             area.x + std::floor(double(tickLocal - firstLocal) * area.width / double(length.count())) + 0.5;
         gc.StrokeLine(x, area.y, x, area.GetBottom() + 1);
-        wxString label = historyTimeText(when, false, false);
+        wxString label = wallClockText(when, false, false);
         if (!secondsShown) label = label.Left(5);
+        label += repeatedTimeOffset(when);
         const long long day = tickLocal / 86400000 - (tickLocal % 86400000 < 0 ? 1 : 0);
         if (withDate && day != labelledDay) {
             label = wxDateTime(wxLongLong(tickLocal - offsetMs)).Format("%d.%m. ") + label;

@@ -2,6 +2,7 @@
 
 #include <wx/datetime.h>
 
+#include "recording_row.h"
 #include "value_text.h"
 
 using namespace std::chrono;
@@ -66,7 +67,27 @@ wxString historyValueText(double raw, const HistoryUnit& unit, bool mean) {
     return wxString::FromUTF8(unit.text(unit.shown(raw), mean));
 }
 
+wxString repeatedTimeOffset(system_clock::time_point time) {
+    // Minutes east of UTC at a moment, as the recordings write them.
+    const auto offset = [](system_clock::time_point at) {
+        const std::string stamp = localIsoTimestamp(at);
+        const int minutes =
+            std::stoi(stamp.substr(stamp.size() - 5, 2)) * 60 + std::stoi(stamp.substr(stamp.size() - 2));
+        return stamp[stamp.size() - 6] == '-' ? -minutes : minutes;
+    };
+    // The same wall time an hour later or earlier under another offset: the
+    // clock was set back across it. (No zone sets it back by more.)
+    const int now = offset(time);
+    if (offset(time + hours(1)) >= now && offset(time - hours(1)) <= now) return wxString();
+    const std::string stamp = localIsoTimestamp(time);
+    return " " + wxString(stamp.substr(stamp.size() - 6));
+}
+
 wxString historyTimeText(system_clock::time_point time, bool withDate, bool milliseconds) {
+    return wallClockText(time, withDate, milliseconds) + repeatedTimeOffset(time);
+}
+
+wxString wallClockText(system_clock::time_point time, bool withDate, bool milliseconds) {
     wxString format = withDate ? "%d.%m.%Y %H:%M:%S" : "%H:%M:%S";
     if (milliseconds) format += ".%l";
     return localTime(time).Format(format);

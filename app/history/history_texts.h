@@ -22,8 +22,17 @@ wxString decimalText(double value, int decimals);
 // "512.3"), "42.70 cm" as a quantity.
 wxString historyValueText(double raw, const HistoryUnit& unit, bool mean = false);
 
-// "10:00:07", with the date in front where `withDate`.
+// "10:00:07", with the date in front where `withDate`; in the hour that the
+// change from summer time repeats, with the offset from UTC after it
+// ("02:30:00 +02:00", "02:30:00 +01:00").
 wxString historyTimeText(std::chrono::system_clock::time_point time, bool withDate, bool milliseconds);
+
+// The same, never with the offset: what the clock on the wall shows.
+wxString wallClockText(std::chrono::system_clock::time_point time, bool withDate, bool milliseconds);
+
+// " +02:00" where the local time at `time` comes twice (the hour the change
+// from summer time repeats), else "".
+wxString repeatedTimeOffset(std::chrono::system_clock::time_point time);
 
 // Whether a stretch lies not all within today, local time: its times then
 // carry their date.

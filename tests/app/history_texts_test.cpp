@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 namespace {
 
 using namespace std::chrono;
@@ -68,6 +73,49 @@ TEST(HistoryTextsTest, TheDateIsShownWhereTheSpanIsNotAllToday) {
         EXPECT_EQ(pointText(point, HistoryUnit::volts(), needsDate(c.span)).utf8_string(),
                   "Messpunkt: " + date + historyTimeText(c.span.from, false, true).utf8_string() + ", kein Board");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Berlin for the time of the test, as the recordings' fixtures are.
+class InBerlin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* zone = std::getenv("TZ")) saved_ = zone;
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// On 2026-10-25 the clocks go back from 03:00 to 02:00: a time in that hour
+// comes twice and carries its offset; the hours around it do not.
+TEST_F(InBerlin, ATimeTheClockRepeatsCarriesItsOffset) {
+    const auto change = std::chrono::system_clock::from_time_t(1792890000);  // 01:00 UTC
+    struct Case {
+        std::chrono::minutes fromChange;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::chrono::minutes(-61), "25.10.2026 01:59:00"},
+        {std::chrono::minutes(-30), "25.10.2026 02:30:00 +02:00"},
+        {std::chrono::minutes(30), "25.10.2026 02:30:00 +01:00"},
+        {std::chrono::minutes(60), "25.10.2026 03:00:00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(historyTimeText(change + c.fromChange, true, false).utf8_string(), c.text) << c.fromChange.count();
+    EXPECT_EQ(wallClockText(change + std::chrono::minutes(30), false, false), "02:30:00") << "what the clock shows";
 }
 
 }  // namespace
