@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/tglbtn.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ using namespace std::chrono;
 namespace {
 
 const wxSize DEFAULT_SIZE(800, 520);
-const wxSize SMALLEST_SIZE(420, 360);
+const wxSize SMALLEST_SIZE(420, 440);
 constexpr int BORDER = 6;
 
 // Each key press zooms by this factor, and pans by this part of the span.
@@ -140,22 +141,23 @@ void HistoryFrame::BuildWindow() {
     setAccessibleName(*m_progress, PROGRESS_NAME);
 
     const int border = FromDIP(BORDER);
-    auto* controls = new wxBoxSizer(wxHORIZONTAL);
-    controls->Add(m_liveButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
-    controls->Add(m_fitBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
-    controls->Add(m_goToButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * border);
-    controls->Add(m_spanText, 1, wxALIGN_CENTER_VERTICAL);
+    // The texts flow onto further lines where the window is narrow, so that
+    // none is cut: dates and a quantity's values make them long.
+    auto* controls = new wxWrapSizer(wxHORIZONTAL);
+    controls->Add(m_liveButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxBOTTOM, border);
+    controls->Add(m_fitBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
+    controls->Add(m_goToButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
+    controls->Add(m_spanText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxBOTTOM, border);
 
-    auto* statistics = new wxFlexGridSizer(3, border, 4 * border);
+    auto* statistics = new wxWrapSizer(wxHORIZONTAL);
     for (wxStaticText* text : {m_minimumText, m_maximumText, m_meanText, m_readingsText, m_missingText})
-        statistics->Add(text, 0, wxALIGN_CENTER_VERTICAL);
+        statistics->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4 * border);
 
     auto* files = new wxBoxSizer(wxHORIZONTAL);
     files->Add(m_openButton, 0, wxALIGN_CENTER_VERTICAL);
     files->Add(m_exportButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
     files->Add(m_progress, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
     files->Add(m_cancelButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
-    files->Add(m_messageText, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 2 * border);
     m_progress->Hide();
     m_cancelButton->Hide();
 
@@ -164,7 +166,8 @@ void HistoryFrame::BuildWindow() {
     column->Add(controls, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
     column->Add(statistics, 0, wxEXPAND | wxALL, border);
     column->Add(m_pointText, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
-    column->Add(files, 0, wxEXPAND | wxALL, border);
+    column->Add(files, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, border);
+    column->Add(m_messageText, 0, wxEXPAND | wxALL, border);
     panel->SetSizer(column);
 
     SetMinClientSize(FromDIP(SMALLEST_SIZE));

@@ -286,6 +286,31 @@ TEST_F(RecordingHistoryTest, TheAxisDatesItsFirstLabelAndTheFirstOfEachDay) {
     EXPECT_EQ(dated, std::vector<wxString>{"17.12. 00:00"});
 }
 
+// The longest texts a window shows (a quantity's values with dates, the
+// recalibration's message) fit at its default size and at its smallest.
+TEST_F(RecordingHistoryTest, NothingIsCutAtTheDefaultOrTheSmallestSize) {
+    open(std::string(HISTORY_FIXTURES) + "/quantity_recalibrated.csv");
+    const auto expectNothingCut = [&](const char* size) {
+        std::vector<wxControl*> controls;
+        collect(window_, controls);
+        for (wxControl* control : controls) {
+            if (!control->IsShown() || control->GetLabel().empty()) continue;
+            const wxSize needed = control->GetBestSize(), has = control->GetSize();
+            const wxRect inside = window_->GetClientRect();
+            const wxRect where(window_->ScreenToClient(control->GetScreenPosition()), has);
+            EXPECT_GE(has.x, needed.x) << control->GetLabel() << " at the " << size << " size";
+            EXPECT_GE(has.y, needed.y) << control->GetLabel() << " at the " << size << " size";
+            EXPECT_TRUE(inside.Contains(where))
+                << control->GetLabel() << " outside the window at the " << size << " size";
+        }
+    };
+    expectNothingCut("default");
+    window_->SetClientSize(window_->GetMinClientSize());
+    waitUntil([&] { return window_->GetClientSize() == window_->GetMinClientSize(); }, 3000);
+    spin(300);
+    expectNothingCut("smallest");
+}
+
 TEST_F(RecordingHistoryTest, StoppingAReadKeepsTheRowsReadSoFar) {
     TemporaryFolder folder("recording-history");
     const std::string path = folder.path() + "/slow.csv";
