@@ -11,13 +11,13 @@ AlarmWatch::AlarmWatch(const AlarmLimits& limits, const std::optional<Quantity>&
     if (!command.empty()) commands_.emplace(command, [this](const std::string& line) { say(line); });
 }
 
-void AlarmWatch::tick(const Reading& reading, AlarmCommands::Clock::time_point now) {
+std::optional<AlarmEvent> AlarmWatch::tick(const Reading& reading, AlarmCommands::Clock::time_point now) {
     if (commands_) commands_->look(now);
     std::optional<double> value;
     if (reading.state == ReadingState::ok)
         value = quantity_ ? quantityOfRaw(*quantity_, reading.raw) : voltsFromRaw(reading.raw);
     const std::optional<AlarmEvent> event = judge_.judge(reading, value);
-    if (!event) return;
+    if (!event) return std::nullopt;
     say(alarmEventText(*event, unit_));
     if (commands_) {
         const auto number = [&](const std::optional<double>& x) { return x ? alarmNumber(*x, unit_) : ""; };
@@ -25,6 +25,7 @@ void AlarmWatch::tick(const Reading& reading, AlarmCommands::Clock::time_point n
                         localIsoTimestamp(event->time), unit_.unit},
                        now);
     }
+    return event;
 }
 
 void AlarmWatch::say(const std::string& line) {

@@ -20,8 +20,9 @@ public:
     AlarmWatch(const AlarmLimits& limits, const std::optional<Quantity>& quantity, const std::string& command,
                std::string linePrefix, std::FILE* lines);
 
-    // One tick's reading; `now` on the steady clock, for the command's time limit.
-    void tick(const Reading& reading, AlarmCommands::Clock::time_point now);
+    // One tick's reading; `now` on the steady clock, for the command's time
+    // limit. The change it made, for the publisher.
+    std::optional<AlarmEvent> tick(const Reading& reading, AlarmCommands::Clock::time_point now);
 
     AlarmState state() const { return judge_.state(); }
 

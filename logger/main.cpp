@@ -123,7 +123,10 @@ int run(const CommandLine& line, const std::optional<Quantity>& quantity, const 
             metrics->setRowsWaiting(output.rowsWaiting());
             if (publisher) metrics->setPublishState(publisher->connected(), publisher->messagesDropped());
         }
-        if (alarms) alarms->tick(reading, now);
+        if (alarms) {
+            const std::optional<AlarmEvent> change = alarms->tick(reading, now);
+            if (change && publisher) publisher->alarmChanged(*change);
+        }
         if (const auto status = ended(written)) return *status;
         if (service.listens()) service.tickDone(serviceStatusOf(reading, output, publisher));
         waitUntil(next);
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
         return EXIT_UNUSABLE_SWITCH;
     }
     publishSettings.quantity = quantity;
+    publishSettings.alarms = limits.any();
     // So is the metrics listener: a wrong address or a port in use ends the
     // program here. It serves from its own thread until the end.
     MetricsState metrics;

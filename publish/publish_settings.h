@@ -33,6 +33,9 @@ struct PublishSettings {
     bool haDiscovery = false;
     // What the readings mean, published beside the volts; none: volts only.
     std::optional<Quantity> quantity;
+    // Whether limits are configured: the alarm state goes out on TOPIC/alarm,
+    // and Home Assistant gets a binary sensor for it.
+    bool alarms = false;
     // How many messages wait while the broker cannot be reached; the oldest
     // go first. 0: at least an hour's worth at the interval.
     size_t bufferCapacity = 0;

@@ -69,6 +69,13 @@ std::string reasonOf(int result, int systemError) {
     return std::strerror(systemError);
 }
 
+// The state limits begin with, before any reading is judged: normal.
+AlarmEvent normalSince(std::chrono::system_clock::time_point time) {
+    AlarmEvent event;
+    event.time = time;
+    return event;
+}
+
 constexpr const char* LOGIN_REFUSED = "the broker refused the login";
 
 bool refusesLogin(int connackCode) {
@@ -115,11 +122,68 @@ struct Publisher::Core {
     std::string statusSent;   // as the broker has it from this connection; empty: not yet
 
     std::string statusTopic() const { return settings.topic + "/status"; }
+    std::string alarmTopic() const { return settings.topic + "/alarm"; }
 
     // What the status should say now: "online", or "stopped" while the window's sampling is stopped.
     std::string status = "online";  // under `mutex`
     // A quantity the window changed to, not yet taken by the thread; under `mutex`.
     std::optional<std::optional<Quantity>> newQuantity;
+    // The newest alarm message's payload, sent again at each connection;
+    // empty without alarms. Under `mutex`.
+    std::string alarmNow;
+    // Alarms the window turned on or off, not yet taken by the thread; under `mutex`.
+    std::optional<bool> newAlarms;
+
+    // Into the buffer, the oldest dropped when it is full; `mutex` held.
+    void push(Message message) {
+        buffer.push_back(std::move(message));
+        while (buffer.size() > capacity) {
+            buffer.pop_front();
+            ++dropped;
+            ++droppedTotal;
+        }
+    }
+
+    // Takes alarms the window turned on or off into the thread's settings;
+    // whether they went away.
+    bool takeNewAlarms() {
+        std::optional<bool> changed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            changed.swap(newAlarms);
+        }
+        if (!changed) return false;
+        const bool removed = settings.alarms && !*changed;
+        settings.alarms = *changed;
+        return removed;
+    }
+
+    // Home Assistant learns that the alarms came (their binary sensor) or went (an empty config).
+    void announceNewAlarms() {
+        const bool had = settings.alarms;
+        const bool removed = takeNewAlarms();
+        if (!settings.haDiscovery) return;
+        if (settings.alarms && !had)
+            publish({alarmDiscoveryTopic(settings), alarmDiscoveryConfig(settings), true});
+        else if (removed)
+            publish({alarmDiscoveryTopic(settings), "", true});
+    }
+
+    // The alarm state again on a new connection (a broker restarted without
+    // its retained messages has lost it), unless a change waits in the
+    // buffer: the newest of those is the state now, and goes out in order.
+    void republishAlarm() {
+        std::string payload;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const std::string topic = alarmTopic();
+            if (alarmNow.empty() ||
+                std::any_of(buffer.begin(), buffer.end(), [&](const Message& m) { return m.topic == topic; }))
+                return;
+            payload = alarmNow;
+        }
+        publish({alarmTopic(), payload, true});
+    }
 
     // Takes a quantity the window changed to into the thread's settings;
     // whether one was taken, and whether the one before went away with it.
@@ -185,6 +249,7 @@ struct Publisher::Core {
         if (!settings.haDiscovery) return;
         publish({discoveryTopic(settings), discoveryConfig(settings), true});
         if (settings.quantity) publish({quantityDiscoveryTopic(settings), quantityDiscoveryConfig(settings), true});
+        if (settings.alarms) publish({alarmDiscoveryTopic(settings), alarmDiscoveryConfig(settings), true});
     }
 
     void onConnect(int code) {
@@ -209,6 +274,8 @@ struct Publisher::Core {
         bool removed = false;
         takeNewQuantity(removed);
         if (removed && settings.haDiscovery) publish({quantityDiscoveryTopic(settings), "", true});
+        if (takeNewAlarms() && settings.haDiscovery) publish({alarmDiscoveryTopic(settings), "", true});
+        republishAlarm();
         if (settings.haDiscovery) {
             mosquitto_subscribe(client, nullptr, HOME_ASSISTANT_STATUS, QOS);
             announce();
@@ -276,9 +343,10 @@ struct Publisher::Core {
                 break;
             }
         }
-        // A change of the status, or of the quantity, after the messages of before it.
+        // A change of the status, the quantity or the alarms, after the messages of before it.
         if (connected) publishStatus();
         if (connected) announceNewQuantity();
+        if (connected) announceNewAlarms();
         // Dropped while connected too, when the broker could not keep up.
         if (connected) reportDropped();
     }
@@ -425,6 +493,8 @@ Publisher::Publisher(const PublishSettings& settings, Report report, SamplingAtS
                                                   : static_cast<size_t>(std::max(7200.0, std::ceil(messagesAnHour)));
     summary_ = IntervalSummary(settings.quantity);
     ticksPerMessage_ = std::max(1, static_cast<int>(std::lround(settings.intervalSeconds * 1000 / SAMPLING_PERIOD_MS)));
+    // The state before the first reading is judged.
+    if (settings.alarms) alarmChanged(normalSince(std::chrono::system_clock::now()));
     thread_ = std::thread([core = core_] { core->run(); });
 }
 
@@ -456,6 +526,30 @@ void Publisher::setQuantity(const std::optional<Quantity>& quantity) {
     core_->newQuantity = quantity;
 }
 
+void Publisher::alarmChanged(const AlarmEvent& event) {
+    if (!settings_.alarms) return;
+    Message message{settings_.topic + "/alarm", alarmJson(event, settings_.quantity), true};
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->alarmNow = message.payload;
+    core_->push(std::move(message));
+}
+
+void Publisher::setAlarms(bool watched) {
+    if (watched == settings_.alarms) return;
+    if (watched) {
+        settings_.alarms = true;
+        alarmChanged(normalSince(std::chrono::system_clock::now()));
+    } else {
+        settings_.alarms = false;
+        // An empty retained message takes the state off the broker.
+        std::lock_guard<std::mutex> lock(core_->mutex);
+        core_->alarmNow.clear();
+        core_->push({settings_.topic + "/alarm", "", true});
+    }
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->newAlarms = watched;
+}
+
 void Publisher::samplingStarted() {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->status = "online";
@@ -469,14 +563,9 @@ void Publisher::sendSummary() {
     summary_.clear();
     ticksInSummary_ = 0;
     std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->buffer.push_back(std::move(reading));
-    if (volts) core_->buffer.push_back({settings_.topic + "/volts", *volts, false});
-    if (value) core_->buffer.push_back({settings_.topic + "/value", *value, false});
-    while (core_->buffer.size() > core_->capacity) {
-        core_->buffer.pop_front();
-        ++core_->dropped;
-        ++core_->droppedTotal;
-    }
+    core_->push(std::move(reading));
+    if (volts) core_->push({settings_.topic + "/volts", *volts, false});
+    if (value) core_->push({settings_.topic + "/value", *value, false});
 }
 
 void Publisher::finish(std::chrono::milliseconds limit) {

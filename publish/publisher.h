@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "alarm.h"
 #include "publish_settings.h"
 #include "reading.h"
 #include "reading_message.h"
@@ -52,6 +53,16 @@ public:
     // The window's quantity changed: the interval begun goes out at once,
     // later ones carry the new quantity, and Home Assistant is told.
     void setQuantity(const std::optional<Quantity>& quantity);
+
+    // With settings().alarms the alarm state goes out retained on TOPIC/alarm:
+    // normal from the start, then each change handed here, in order with the
+    // readings, and again at each connection. The tick's thread calls it, as
+    // hand(); never waits on the network. Ignored without alarms.
+    void alarmChanged(const AlarmEvent& event);
+    // The window's limits came (true: the state is normal from now on) or
+    // went (false: the retained state and Home Assistant's binary sensor are
+    // removed from the broker).
+    void setAlarms(bool watched);
 
     // A clean end: the interval begun is sent, then whatever waits, then
     // "offline" on the status topic, and the connection is closed. Waits at

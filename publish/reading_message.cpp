@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "alarm_text.h"
 #include "recording_row.h"
 #include "value_text.h"
 
@@ -94,7 +95,32 @@ int expireAfterSeconds(double intervalSeconds) {
     return std::max(10, static_cast<int>(std::ceil(3 * intervalSeconds - 1e-9)));
 }
 
+std::string alarmJson(const AlarmEvent& event, const std::optional<Quantity>& quantity) {
+    const AlarmUnit unit = alarmUnitOf(quantity);
+    // Only high and low have a limit that is beyond; normal, also when it
+    // clears an alarm, and fault say their state alone.
+    const bool beyond = event.state == AlarmState::high || event.state == AlarmState::low;
+    const auto number = [&](const std::optional<double>& x) {
+        return beyond && x ? alarmNumber(*x, unit) : std::string("null");
+    };
+    return std::string("{\"state\":\"") + alarmStateName(event.state) + "\",\"since\":\"" +
+           localIsoTimestamp(event.time) + "\",\"value\":" + number(event.value) + ",\"limit\":" + number(event.limit) +
+           "}";
+}
+
 namespace {
+
+// What every entity of the device shares: its availability and the device.
+std::string availabilityAndDevice(const PublishSettings& settings, const std::string& uniqueId) {
+    return ",\"availability_topic\":" + jsonString(settings.topic + "/status") +
+           // Home Assistant ignores a status that is neither of its two
+           // payloads: the window's "stopped" is mapped to "offline".
+           ",\"availability_template\":\"{{ 'online' if value == 'online' else 'offline' }}\""
+           ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"" +
+           ",\"unique_id\":" + jsonString(uniqueId) + ",\"device\":{\"identifiers\":[" + jsonString(settings.id) +
+           "],\"name\":" + jsonString("Pegelblick " + settings.machine) +
+           ",\"manufacturer\":\"Pegelblick\",\"model\":\"Pegelblick\"}}";
+}
 
 // One sensor of the device: what differs between the volts and the quantity.
 struct SensorConfig {
@@ -102,7 +128,6 @@ struct SensorConfig {
 };
 
 std::string sensorConfig(const PublishSettings& settings, const SensorConfig& sensor) {
-    const std::string deviceId = jsonString(settings.id);
     std::string json = "{\"name\":" + jsonString(sensor.name) +
                        ",\"state_topic\":" + jsonString(settings.topic + "/reading") +
                        ",\"value_template\":" + jsonString(sensor.valueTemplate);
@@ -111,19 +136,12 @@ std::string sensorConfig(const PublishSettings& settings, const SensorConfig& se
     return json +
            ",\"state_class\":\"measurement\""
            ",\"expire_after\":" +
-           std::to_string(expireAfterSeconds(settings.intervalSeconds)) +
-           ",\"availability_topic\":" + jsonString(settings.topic + "/status") +
-           // Home Assistant ignores a status that is neither of its two
-           // payloads: the window's "stopped" is mapped to "offline".
-           ",\"availability_template\":\"{{ 'online' if value == 'online' else 'offline' }}\""
-           ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"" +
-           ",\"unique_id\":" + jsonString(sensor.id) + ",\"device\":{\"identifiers\":[" + deviceId +
-           "],\"name\":" + jsonString("Pegelblick " + settings.machine) +
-           ",\"manufacturer\":\"Pegelblick\",\"model\":\"Pegelblick\"}}";
+           std::to_string(expireAfterSeconds(settings.intervalSeconds)) + availabilityAndDevice(settings, sensor.id);
 }
 
-// The quantity's sensor: the device's id and this suffix, which an id (letters, digits, '-', '_') may end in.
+// The other entities: the device's id and a suffix, which an id (letters, digits, '-', '_') may end in.
 constexpr const char* QUANTITY_SENSOR_SUFFIX = "_value";
+constexpr const char* ALARM_SENSOR_SUFFIX = "_alarm";
 
 }  // namespace
 
@@ -139,6 +157,20 @@ std::string quantityDiscoveryConfig(const PublishSettings& settings) {
     const Quantity& quantity = *settings.quantity;
     return sensorConfig(settings, {quantity.name + " " + settings.topic, settings.id + QUANTITY_SENSOR_SUFFIX,
                                    "{{ value_json.value }}", quantity.unit, homeAssistantDeviceClass(quantity.unit)});
+}
+
+std::string alarmDiscoveryTopic(const PublishSettings& settings) {
+    return "homeassistant/binary_sensor/" + settings.id + ALARM_SENSOR_SUFFIX + "/config";
+}
+
+std::string alarmDiscoveryConfig(const PublishSettings& settings) {
+    const std::string alarmTopic = jsonString(settings.topic + "/alarm");
+    // No expire_after: the state comes only when it changes, retained.
+    return "{\"name\":" + jsonString("Alarm " + settings.topic) + ",\"state_topic\":" + alarmTopic +
+           ",\"value_template\":\"{{ 'ON' if value_json.state != 'normal' else 'OFF' }}\""
+           ",\"payload_on\":\"ON\",\"payload_off\":\"OFF\",\"device_class\":\"problem\""
+           ",\"json_attributes_topic\":" +
+           alarmTopic + availabilityAndDevice(settings, settings.id + ALARM_SENSOR_SUFFIX);
 }
 
 std::string homeAssistantDeviceClass(const std::string& unit) {

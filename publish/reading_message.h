@@ -1,11 +1,12 @@
 // The messages a publisher sends: a summary of the readings of one interval
-// as JSON, the newest volts (and value of the quantity) as a bare number, and
-// the Home Assistant discovery configs. Formatted without the toolkit and whatever the locale.
+// as JSON, the newest volts (and value of the quantity) as a bare number, the
+// alarm state, and the Home Assistant discovery configs. Formatted without the toolkit and whatever the locale.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "alarm.h"
 #include "publish_settings.h"
 #include "reading.h"
 
@@ -50,6 +51,19 @@ std::string discoveryConfig(const PublishSettings& settings);
 // device; only with a quantity.
 std::string quantityDiscoveryTopic(const PublishSettings& settings);
 std::string quantityDiscoveryConfig(const PublishSettings& settings);
+
+// {"state":"high","since":TIME,"value":42.7,"limit":40.0}: the alarm state
+// since the reading that changed it, its value and the limit it is beyond,
+// numbers with the quantity's decimals (else volts with three). Both are null
+// for normal and fault, which no limit holds, so that every message has the
+// same fields.
+std::string alarmJson(const AlarmEvent& event, const std::optional<Quantity>& quantity);
+
+// The Home Assistant binary sensor of the alarm state, "problem" while it is
+// not normal, with the message's fields as its attributes; on the same
+// device as the sensors. Only with limits.
+std::string alarmDiscoveryTopic(const PublishSettings& settings);
+std::string alarmDiscoveryConfig(const PublishSettings& settings);
 
 // The Home Assistant device class whose units include `unit` ("temperature"
 // for "°C"), or empty where the unit does not map clearly onto one.

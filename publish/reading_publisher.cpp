@@ -14,6 +14,8 @@ public:
     void samplingStopped() override { publisher_.samplingStopped(); }
     void samplingStarted() override { publisher_.samplingStarted(); }
     void setQuantity(const std::optional<Quantity>& quantity) override { publisher_.setQuantity(quantity); }
+    void alarmChanged(const AlarmEvent& event) override { publisher_.alarmChanged(event); }
+    void setAlarms(bool watched) override { publisher_.setAlarms(watched); }
     bool connected() const override { return publisher_.connected(); }
     const PublishSettings& settings() const override { return publisher_.settings(); }
 

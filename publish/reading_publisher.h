@@ -1,5 +1,5 @@
 // The publisher as the window uses it: each reading handed over, Start and
-// Stop followed, the connection told. The window's program reaches it
+// Stop followed, the alarm state and the connection told. The window's program reaches it
 // through publisherMaker(), which CMake chooses: linked in (Windows, the
 // tests), or loaded with libmosquitto and OpenSSL from a module the first
 // time --publish asks for it (the program on Linux), so that a start without
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "alarm.h"
 #include "publish_settings.h"
 #include "reading.h"
 
@@ -22,6 +23,9 @@ public:
     virtual void samplingStopped() = 0;
     virtual void samplingStarted() = 0;
     virtual void setQuantity(const std::optional<Quantity>& quantity) = 0;
+    // From the GUI thread, as hand(); see Publisher::alarmChanged() and setAlarms().
+    virtual void alarmChanged(const AlarmEvent& event) = 0;
+    virtual void setAlarms(bool watched) = 0;
     virtual bool connected() const = 0;
     virtual const PublishSettings& settings() const = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "mqtt_subscriber.h"
 #include "poll_until.h"
 #include "reading_message.h"
+#include "reading_series.h"
 
 namespace {
 
@@ -218,6 +220,133 @@ TEST(Publisher, AChangedQuantityReachesTheReadingsAndHomeAssistant) {
     EXPECT_DOUBLE_EQ(readings[1]["value"].get<double>(), 10.0);
     EXPECT_FALSE(readings[2].contains("quantity"));
     EXPECT_EQ(subscriber.messagesOn("lab/value").size(), 1u);
+}
+
+// A level in cm with one decimal, limits at 40 cm.
+const Quantity LEVEL{"Füllstand", "cm", 1, {{0, 0}, {3.6, 200}}};
+
+AlarmEvent alarmEvent(system_clock::time_point time, AlarmState state, AlarmState previous, double value) {
+    AlarmEvent event;
+    event.time = time;
+    event.state = state;
+    event.previous = previous;
+    event.value = value;
+    event.limit = 40.0;
+    return event;
+}
+
+std::vector<json> alarmsOf(const std::vector<MqttMessage>& messages) {
+    std::vector<json> alarms;
+    for (const MqttMessage& m : messages)
+        if (m.topic == "lab/alarm" && !m.payload.empty()) alarms.push_back(json::parse(m.payload));
+    return alarms;
+}
+
+// With limits the alarm state is retained from the start and after each
+// change, with Home Assistant's binary sensor beside it; a broker that lost
+// both (restarted without persistence) gets them again; when the limits go
+// away so do they.
+TEST(Publisher, TheAlarmStateIsRetainedFromTheStartAndAfterEachChangeAndSentAgainToABrokerThatLostIt) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/alarm");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    PublishSettings settings;
+    ASSERT_TRUE(announcingSettings(broker, "0.1", settings));
+    settings.quantity = LEVEL;
+    settings.alarms = true;
+    Publisher publisher(settings, nullptr);
+    ASSERT_TRUE(subscriber.waitForCount("lab/alarm", 1)) << broker.log();
+    const auto start = system_clock::now();
+    publisher.alarmChanged(alarmEvent(start + seconds(1), AlarmState::high, AlarmState::normal, 42.66));
+    ASSERT_TRUE(subscriber.waitForCount("lab/alarm", 2)) << broker.log();
+    const std::optional<MqttMessage> high = retainedMessage(broker, "lab/alarm");
+    ASSERT_TRUE(high) << broker.log();
+    publisher.alarmChanged(alarmEvent(start + milliseconds(1500), AlarmState::normal, AlarmState::high, 38.0));
+    ASSERT_TRUE(subscriber.waitForCount("lab/alarm", 3)) << broker.log();
+
+    const std::vector<json> alarms = alarmsOf(subscriber.messages());
+    ASSERT_EQ(alarms.size(), 3u);
+    EXPECT_EQ(alarms[0],
+              (json{{"state", "normal"}, {"since", alarms[0]["since"]}, {"value", nullptr}, {"limit", nullptr}}));
+    EXPECT_LE(millisecondsOf(alarms[0]["since"]), millisecondsOf(alarms[1]["since"]) - 1000) << "since the start";
+    EXPECT_EQ(json::parse(high->payload), alarms[1]);
+    EXPECT_EQ(alarms[1]["state"], "high");
+    EXPECT_DOUBLE_EQ(alarms[1]["value"].get<double>(), 42.7);
+    EXPECT_DOUBLE_EQ(alarms[1]["limit"].get<double>(), 40.0);
+    EXPECT_EQ(alarms[2]["state"], "normal");
+    EXPECT_TRUE(alarms[2]["value"].is_null() && alarms[2]["limit"].is_null()) << alarms[2];
+    EXPECT_EQ(millisecondsOf(alarms[2]["since"]) - millisecondsOf(alarms[1]["since"]), 500);
+    for (const MqttMessage& m : subscriber.messages()) EXPECT_EQ(m.qos, 1);
+    const std::string sensorTopic = alarmDiscoveryTopic(settings);
+    const std::optional<MqttMessage> sensor = retainedMessage(broker, sensorTopic);
+    ASSERT_TRUE(sensor) << broker.log();
+    EXPECT_EQ(json::parse(sensor->payload)["device_class"], "problem");
+
+    ASSERT_TRUE(broker.restart()) << broker.log();
+    ASSERT_FALSE(retainedMessage(broker, "lab/alarm")) << "the broker kept it: nothing to test";
+    std::optional<MqttMessage> again;
+    ASSERT_TRUE(pollUntil([&] { return (again = retainedMessage(broker, "lab/alarm")).has_value(); }, 20000))
+        << broker.log();
+    EXPECT_EQ(json::parse(again->payload), alarms[2]) << "not the state now";
+    EXPECT_TRUE(retainedMessage(broker, sensorTopic)) << "the binary sensor is not announced again";
+
+    publisher.setAlarms(false);
+    EXPECT_TRUE(pollUntil([&] { return !retainedMessage(broker, sensorTopic).has_value(); }, 10000))
+        << "the binary sensor stays";
+    EXPECT_TRUE(pollUntil([&] { return !retainedMessage(broker, "lab/alarm").has_value(); }, 10000))
+        << "the alarm state stays";
+    publisher.setAlarms(true);
+    ASSERT_TRUE(pollUntil([&] { return retainedMessage(broker, sensorTopic).has_value(); }, 10000));
+    const std::optional<MqttMessage> anew = retainedMessage(broker, "lab/alarm");
+    ASSERT_TRUE(anew);
+    EXPECT_EQ(json::parse(anew->payload)["state"], "normal");
+    publisher.finish();
+}
+
+// Changes while the broker cannot be reached wait with the readings and
+// arrive in order: an alarm that came and went in an outage is not lost.
+TEST(Publisher, AlarmChangesDuringAnOutageArriveInOrderAfterIt) {
+    MqttBrokerOptions options;
+    options.persistence = true;
+    MqttBroker broker(options);
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttClientOptions reader;
+    reader.clientId = "alarm-reader";
+    auto subscriber = std::make_unique<MqttSubscriber>(broker, "lab/alarm", reader);
+    ASSERT_TRUE(subscriber->ready()) << subscriber->log();
+    PublishSettings settings;
+    ASSERT_TRUE(announcingSettings(broker, "0.1", settings));
+    settings.alarms = true;
+    Publisher publisher(settings, nullptr);
+    ASSERT_TRUE(subscriber->waitForCount("lab/alarm", 1)) << broker.log();
+
+    ASSERT_TRUE(broker.kill());
+    subscriber->stop();
+    ASSERT_TRUE(pollUntil([&] { return !publisher.connected(); }, 10000));
+    const auto start = system_clock::now();
+    publisher.alarmChanged(alarmEvent(start, AlarmState::high, AlarmState::normal, 41.0));
+    publisher.alarmChanged(alarmEvent(start + milliseconds(300), AlarmState::normal, AlarmState::high, 39.0));
+    ASSERT_TRUE(broker.restart()) << broker.log();
+    subscriber = std::make_unique<MqttSubscriber>(broker, "lab/alarm", reader);
+    ASSERT_TRUE(subscriber->ready()) << subscriber->log();
+    ASSERT_TRUE(subscriber->waitFor([](auto& m) {
+        const std::vector<json> alarms = alarmsOf(m);
+        return alarms.size() >= 2 && alarms.back()["state"] == "normal" &&
+               std::any_of(alarms.begin(), alarms.end(), [](const json& a) { return a["state"] == "high"; });
+    })) << broker.log();
+    publisher.finish();
+
+    const std::vector<json> alarms = alarmsOf(subscriber->messages());
+    const auto high = std::find_if(alarms.begin(), alarms.end(), [](const json& a) { return a["state"] == "high"; });
+    ASSERT_NE(high, alarms.end());
+    ASSERT_NE(high + 1, alarms.end()) << "nothing after the high";
+    EXPECT_EQ((*high)["value"], 41.0);
+    EXPECT_EQ((*(high + 1))["state"], "normal");
+    EXPECT_EQ(millisecondsOf((*(high + 1))["since"]) - millisecondsOf((*high)["since"]), 300) << "out of order";
+    const std::optional<MqttMessage> kept = retainedMessage(broker, "lab/alarm");
+    ASSERT_TRUE(kept) << broker.log();
+    EXPECT_EQ(json::parse(kept->payload), alarms.back());
 }
 
 }  // namespace

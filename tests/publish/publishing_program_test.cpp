@@ -465,6 +465,86 @@ TEST_F(PublishingProgramTest, AQuantityIsPublishedBesideTheVolts) {
         if (m.topic.rfind("homeassistant/sensor/", 0) == 0 && json::parse(m.payload)["unit_of_measurement"] == "cm")
             announced = json::parse(m.payload)["value_template"] == "{{ value_json.value }}";
     EXPECT_TRUE(announced) << "no sensor for the quantity";
+    // Without limits, no alarm and no binary sensor.
+    for (const MqttMessage& m : subscriber.messages()) {
+        EXPECT_NE(m.topic, TOPIC + "/alarm");
+        EXPECT_NE(m.topic.rfind("homeassistant/binary_sensor/", 0), 0u) << m.topic;
+    }
+}
+
+// With limits the alarm state is retained on its topic, normal from the
+// start, then high with the value and the limit at the reading that tripped
+// it, then normal again; Home Assistant gets a binary sensor for it.
+TEST_F(PublishingProgramTest, TheAlarmStateIsRetainedOnItsTopicAndAnnouncedAsABinarySensor) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "#");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    // 512 is 55.09 cm, 1023 is 145.00 cm.
+    ChildProgram program(
+        logger({url(broker), "--publish-interval=0.1", "--ha-discovery", "--quantity=Füllstand", "--unit=cm",
+                "--calibration=0.5:0,1.5:40,3.1:120", "--decimals=2", "--alarm-above=100"}));
+    const auto alarms = [](const std::vector<MqttMessage>& messages) {
+        std::vector<json> said;
+        for (const MqttMessage& m : messages)
+            if (m.topic == TOPIC + "/alarm") said.push_back(json::parse(m.payload));
+        return said;
+    };
+    ASSERT_TRUE(subscriber.waitFor([&](auto& m) { return alarms(m).size() == 1 && readingsOf(m).size() >= 3; }))
+        << program.errors();
+    plug("1 1023");
+    ASSERT_TRUE(subscriber.waitFor([&](auto& m) { return alarms(m).size() >= 2; })) << program.errors();
+    plug("1 512");
+    ASSERT_TRUE(subscriber.waitFor([&](auto& m) { return alarms(m).size() >= 3; })) << program.errors();
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.waitWithin(10s), 0) << program.errors();
+
+    const std::vector<MqttMessage> messages = subscriber.messages();
+    const std::vector<json> said = alarms(messages);
+    ASSERT_EQ(said.size(), 3u) << program.errors();
+    const json none = nullptr;
+    EXPECT_EQ(said[0]["state"], "normal");
+    EXPECT_EQ(said[0]["value"], none);
+    EXPECT_EQ(said[0]["limit"], none);
+    EXPECT_EQ(said[1]["state"], "high");
+    EXPECT_EQ(said[1]["value"], 145.0);
+    EXPECT_EQ(said[1]["limit"], 100.0);
+    EXPECT_EQ(said[2]["state"], "normal");
+    EXPECT_EQ(said[2]["value"], none);
+    // Each since the reading that changed the state: every tick is a message at this interval.
+    const std::vector<json> readings = readingsOf(messages);
+    const auto firstAfter = [&](const std::string& since, int raw) {
+        for (const json& r : readings)
+            if (millisecondsOf(r["time"]) > millisecondsOf(since) && r["raw"] == raw) return r["time"];
+        return json("(none)");
+    };
+    EXPECT_LE(millisecondsOf(said[0]["since"]), millisecondsOf(readings.front()["time"])) << said[0];
+    EXPECT_EQ(said[1]["since"], firstAfter(said[0]["since"], 1023));
+    EXPECT_EQ(said[2]["since"], firstAfter(said[1]["since"], 512));
+    for (const MqttMessage& m : messages)
+        if (m.topic == TOPIC + "/alarm") {
+            EXPECT_EQ(m.qos, 1);
+        }
+    const std::optional<MqttMessage> kept = retainedMessage(broker, TOPIC + "/alarm");
+    ASSERT_TRUE(kept) << "not retained";
+    EXPECT_EQ(json::parse(kept->payload), said[2]);
+
+    const auto sensor = std::find_if(messages.begin(), messages.end(), [](const MqttMessage& m) {
+        return m.topic.rfind("homeassistant/binary_sensor/", 0) == 0;
+    });
+    ASSERT_NE(sensor, messages.end()) << "no binary sensor";
+    const json config = json::parse(sensor->payload);
+    EXPECT_EQ(config["device_class"], "problem");
+    EXPECT_EQ(config["state_topic"], TOPIC + "/alarm");
+    EXPECT_EQ(config["json_attributes_topic"], TOPIC + "/alarm");
+    EXPECT_EQ(config["value_template"], "{{ 'ON' if value_json.state != 'normal' else 'OFF' }}");
+    EXPECT_EQ(config["availability_topic"], TOPIC + "/status");
+    const std::string id = config["unique_id"];
+    EXPECT_EQ(sensor->topic, "homeassistant/binary_sensor/" + id + "/config");
+    ASSERT_GT(id.size(), 6u);
+    EXPECT_EQ(id.substr(id.size() - 6), "_alarm");
+    EXPECT_EQ(config["device"]["identifiers"], json::array({id.substr(0, id.size() - 6)})) << "not the device";
+    EXPECT_TRUE(retainedMessage(broker, sensor->topic)) << "the config is not retained";
 }
 
 TEST_F(PublishingProgramTest, HomeAssistantIsToldAboutTheSensorAndToldAgainWhenItComesOnline) {

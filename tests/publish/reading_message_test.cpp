@@ -229,4 +229,69 @@ TEST(DiscoveryConfig, AQuantityIsASecondSensorOfTheSameDeviceInItsUnit) {
     for (const auto& [unit, deviceClass] : units) EXPECT_EQ(homeAssistantDeviceClass(unit), deviceClass) << unit;
 }
 
+TEST_F(ReadingMessageInBerlin, AnAlarmSaysItsStateSinceWhenAndTheValueAndLimitOnlyBeyondALimit) {
+    const Quantity level{"Füllstand", "cm", 1, {{0, 0}, {3.6, 200}}};
+    const auto event = [](AlarmState state, AlarmState previous, std::optional<double> value,
+                          std::optional<double> limit) {
+        AlarmEvent e;
+        e.time = MOMENT;
+        e.state = state;
+        e.previous = previous;
+        e.value = value;
+        e.limit = limit;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        AlarmEvent event;
+        std::optional<Quantity> quantity;
+        std::string expected;  // the text itself: the decimals are part of it
+    };
+    const std::string since = "\"since\":\"2026-12-16T09:30:01.123+01:00\"";
+    const Case cases[] = {
+        {"high, the quantity's decimals", event(AlarmState::high, AlarmState::normal, 42.66, 40), level,
+         "{\"state\":\"high\"," + since + ",\"value\":42.7,\"limit\":40.0}"},
+        {"low in volts", event(AlarmState::low, AlarmState::fault, 0.0004, 0.5), std::nullopt,
+         "{\"state\":\"low\"," + since + ",\"value\":0.000,\"limit\":0.500}"},
+        {"cleared: the limit that held is not beyond", event(AlarmState::normal, AlarmState::high, 38.0, 40), level,
+         "{\"state\":\"normal\"," + since + ",\"value\":null,\"limit\":null}"},
+        {"fault", event(AlarmState::fault, AlarmState::normal, std::nullopt, std::nullopt), level,
+         "{\"state\":\"fault\"," + since + ",\"value\":null,\"limit\":null}"},
+        {"the start", event(AlarmState::normal, AlarmState::normal, std::nullopt, std::nullopt), std::nullopt,
+         "{\"state\":\"normal\"," + since + ",\"value\":null,\"limit\":null}"},
+    };
+    ScopedGermanLocale german;
+    ASSERT_TRUE(german.switched());
+    for (const Case& c : cases) {
+        const std::string text = alarmJson(c.event, c.quantity);
+        EXPECT_EQ(text, c.expected) << c.name;
+        EXPECT_TRUE(json::accept(text)) << c.name;
+    }
+}
+
+TEST(DiscoveryConfig, TheAlarmIsABinaryProblemSensorOfTheSameDeviceOnTheAlarmTopic) {
+    PublishSwitches switches;
+    switches.url = "mqtt://broker/lab \"A\"/tank";
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    settings.alarms = true;
+    const json volts = json::parse(discoveryConfig(settings));
+    const json config = json::parse(alarmDiscoveryConfig(settings));
+    EXPECT_EQ(config["name"], "Alarm lab \"A\"/tank");
+    EXPECT_EQ(config["device_class"], "problem");
+    EXPECT_EQ(config["state_topic"], "lab \"A\"/tank/alarm");
+    EXPECT_EQ(config["json_attributes_topic"], "lab \"A\"/tank/alarm");
+    EXPECT_EQ(config["value_template"], "{{ 'ON' if value_json.state != 'normal' else 'OFF' }}");
+    EXPECT_EQ(config["payload_on"], "ON");
+    EXPECT_EQ(config["payload_off"], "OFF");
+    EXPECT_FALSE(config.contains("expire_after")) << "the state comes only when it changes";
+    EXPECT_FALSE(config.contains("unit_of_measurement"));
+    EXPECT_EQ(config["unique_id"], settings.id + "_alarm");
+    EXPECT_EQ(alarmDiscoveryTopic(settings), "homeassistant/binary_sensor/" + settings.id + "_alarm/config");
+    EXPECT_EQ(config["device"], volts["device"]) << "one device";
+    for (const char* key :
+         {"availability_topic", "availability_template", "payload_available", "payload_not_available"})
+        EXPECT_EQ(config[key], volts[key]) << key;
+}
+
 }  // namespace
