@@ -165,10 +165,12 @@ TEST_F(PublishingProgramTest, ReadingsArriveAtTheIntervalWithTheBoardsValuesStat
     const size_t okReadings =
         std::count_if(readings.begin(), readings.end(), [](const json& r) { return r["state"] == "ok"; });
     EXPECT_EQ(volts.size(), okReadings);
-    // One every half second by the readings' own times, none twice.
+    // One every half second by the readings' own times, none twice; the
+    // interval begun when the program ended goes out at the end, shorter.
     for (size_t i = 1; i < readings.size(); ++i) {
         const long long step = millisecondsOf(readings[i]["time"]) - millisecondsOf(readings[i - 1]["time"]);
-        EXPECT_GE(step, 400) << readings[i - 1] << readings[i];
+        const bool endedEarly = i + 1 == readings.size() && readings[i]["count"] < 5;
+        EXPECT_GE(step, endedEarly ? 1 : 400) << readings[i - 1] << readings[i];
         EXPECT_LE(step, 700) << readings[i - 1] << readings[i];
     }
     EXPECT_TRUE(subscriber.malformedLines().empty());
