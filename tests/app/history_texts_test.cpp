@@ -77,6 +77,9 @@ TEST(HistoryTextsTest, TheDateIsShownWhereTheSpanIsNotAllToday) {
 
 }  // namespace
 
+// Windows takes its time zone from the system, not from TZ: there the
+// recordings' own tests under wine cover the change of the clock.
+#ifndef _WIN32
 namespace {
 
 // Berlin for the time of the test, as the recordings' fixtures are.
@@ -119,3 +122,4 @@ TEST_F(InBerlin, ATimeTheClockRepeatsCarriesItsOffset) {
 }
 
 }  // namespace
+#endif
