@@ -83,7 +83,7 @@ TEST_F(HistoryMswTest, TheMenuOpensTheRunsHistoryWithItsStatisticsAndTrace) {
     EXPECT_EQ(history->GetClientSize().x,
               std::max(history->FromDIP(420), std::min(history->FromDIP(800), screen.x * 9 / 10)));
     EXPECT_EQ(history->GetClientSize().y,
-              std::max(history->FromDIP(360), std::min(history->FromDIP(520), screen.y * 9 / 10)));
+              std::max(history->FromDIP(440), std::min(history->FromDIP(520), screen.y * 9 / 10)));
     expectNothingClipped(history);
 
     std::vector<HistoryPlot*> plots;
