@@ -11,13 +11,13 @@ AlarmWatch::AlarmWatch(const AlarmLimits& limits, const std::optional<Quantity>&
     if (!command.empty()) commands_.emplace(command, [this](const std::string& line) { say(line); });
 }
 
-void AlarmWatch::tick(const Reading& reading, AlarmCommands::Clock::time_point now) {
+std::optional<AlarmEvent> AlarmWatch::tick(const Reading& reading, AlarmCommands::Clock::time_point now) {
     if (commands_) commands_->look(now);
     std::optional<double> value;
     if (reading.state == ReadingState::ok)
         value = quantity_ ? quantityOfRaw(*quantity_, reading.raw) : voltsFromRaw(reading.raw);
-    const std::optional<AlarmEvent> event = judge_.judge(reading, value);
-    if (!event) return;
+    std::optional<AlarmEvent> event = judge_.judge(reading, value);
+    if (!event) return event;
     say(alarmEventText(*event, unit_));
     if (commands_) {
         const auto number = [&](const std::optional<double>& x) { return x ? alarmNumber(*x, unit_) : ""; };
@@ -25,14 +25,15 @@ void AlarmWatch::tick(const Reading& reading, AlarmCommands::Clock::time_point n
                         localIsoTimestamp(event->time), unit_.unit},
                        now);
     }
+    return event;
+}
+
+void AlarmWatch::setQuantity(const std::optional<Quantity>& quantity) {
+    quantity_ = quantity;
+    unit_ = alarmUnitOf(quantity);
 }
 
 void AlarmWatch::say(const std::string& line) {
     std::fprintf(lines_, "%s%s\n", prefix_.c_str(), line.c_str());
     std::fflush(lines_);
-}
-
-std::string alarmLinePrefix(bool toTheJournal) {
-    // 4: LOG_WARNING, which journald reads from the line's start.
-    return std::string(toTheJournal ? "<4>" : "") + "pegelblick-logger: ";
 }
