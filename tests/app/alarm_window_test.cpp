@@ -7,6 +7,10 @@
 
 #include "expected_window.h"
 #include "window_fixture.h"
+#ifdef __WXGTK__
+#include "text_on_screen.h"
+#include "x_screen.h"
+#endif
 
 namespace {
 
@@ -84,5 +88,44 @@ TEST_F(AlarmWindowTest, AQuantitySetAtTheDeskIsWhatTheLimitsAreJudgedIn) {
     EXPECT_EQ(tickAt(512), "pegelblick: alarm high: 18.02 cm above 2.00 cm\n");
     EXPECT_EQ(status(), FOUND + ALARM_HIGH);
 }
+
+#ifdef __WXGTK__
+// The status bar holds the longest texts whole at the standard text size: the
+// board's status on the first line, the alarm on the second, neither cut off
+// nor shortened, as the screen shows them. The controls stay where a window
+// without limits has them.
+TEST_F(AlarmWindowTest, TheAlarmStandsWholeOnTheStatusBarsSecondLine) {
+    auto* plain = new FrameInReach;
+    plain->m_timer->Stop();
+    const std::pair<wxWindow*, wxWindow*> controls[] = {{frame->m_valueText, plain->m_valueText},
+                                                        {frame->m_voltRadio, plain->m_voltRadio},
+                                                        {frame->m_startButton, plain->m_startButton},
+                                                        {frame->m_stopButton, plain->m_stopButton}};
+    for (const auto& [mine, theirs] : controls) EXPECT_EQ(mine->GetRect(), theirs->GetRect()) << mine->GetLabel();
+    plain->Destroy();
+
+    for (const int raw : {700, -1}) {
+        tickAt(raw);
+        SCOPED_TRACE(status());
+        frame->m_statusBar->Refresh();
+        frame->m_statusBar->Update();
+        spin(300);
+        EXPECT_FALSE(frame->m_statusBar->GetField(0).IsEllipsized());
+        const wxImage shot = xScreenshot(frame->m_statusBar->GetScreenRect());
+        wxRect field;
+        frame->m_statusBar->GetFieldRect(0, field);
+        const std::vector<InkLine> lines = inkLines(field.width, field.height, [&](int x, int y) {
+            const wxColour c = pixel(shot, field.x + x, field.y + y);
+            return c.Red() + c.Green() + c.Blue() < 3 * 160;
+        });
+        ASSERT_EQ(lines.size(), 2u);
+        for (const InkLine& line : lines) {
+            EXPECT_LT(line.right, field.width - 1) << "the text runs to the field's end";
+            EXPECT_GT(field.y + line.top, 0) << "cut off at the top";
+            EXPECT_LT(field.y + line.bottom, shot.GetHeight() - 1) << "cut off at the bottom";
+        }
+    }
+}
+#endif
 
 }  // namespace
