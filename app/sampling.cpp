@@ -1,6 +1,8 @@
 // The sampling cycle: every tick looks for the board, shows its presence in
 // the status bar and, while sampling is on, shows, records, plots and judges
 // the reading the tick got.
+#include <chrono>
+
 #include "board_link.h"
 #include "chart_state.h"
 #include "main_frame.h"
@@ -21,6 +23,7 @@ void MyFrame::LeaveBoardAlone() {
 void MyFrame::OnTimer(wxTimerEvent&) {
     // Sampling is on exactly while Stop can be pressed.
     if (!m_stopButton->IsEnabled()) {
+        if (m_alarms) m_alarms->lookAfterCommands(std::chrono::steady_clock::now());
         ShowStatus(lookForBoard() ? STATUS_BOARD_FOUND : STATUS_BOARD_NOT_FOUND);
         return;
     }

@@ -24,6 +24,12 @@ public:
     // limit. The event when the alarm state changed, after its line.
     std::optional<AlarmEvent> tick(const Reading& reading, AlarmCommands::Clock::time_point now);
 
+    // Looks after the commands still running without a reading to judge
+    // (a window whose sampling is stopped), as tick does.
+    void lookAfterCommands(AlarmCommands::Clock::time_point now) {
+        if (commands_) commands_->look(now);
+    }
+
     // The readings are judged in `quantity` from now on (else in volts); the
     // alarm state and its delays go on.
     void setQuantity(const std::optional<Quantity>& quantity);
