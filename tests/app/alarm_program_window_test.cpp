@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -150,6 +152,30 @@ TEST_F(AlarmProgramWindowTest, ATripAndAClearAreSaidNotifiedAndRunTheCommand) {
     EXPECT_TRUE(std::regex_search(shown, std::regex("nach [0-9.]+ s, H\xC3\xB6"
                                                     "chstwert 2\\.463 V")))
         << shown;
+    // The trip stays on the screen until dismissed (a timeout of 0); the clear goes by itself.
+    std::map<std::string, long long> timeouts;
+    const nlohmann::json history = nlohmann::json::parse(shown, nullptr, false);
+    ASSERT_FALSE(history.is_discarded()) << shown;
+    for (const nlohmann::json& notification : history["data"][0])
+        timeouts[notification["summary"]["data"].get<std::string>()] = notification["timeout"]["data"].get<long long>();
+    EXPECT_EQ(timeouts["Grenzwert \xC3\xBC"
+                       "berschritten"],
+              0)
+        << shown;
+    EXPECT_GT(timeouts["Wieder im Bereich"], 0) << shown;
+    EXPECT_TRUE(pollUntil([&] { return xAskToCloseWindowTitled(program.title()); }, 5000)) << program.described();
+    EXPECT_EQ(program.wait(), 0) << program.described();
+}
+
+// The limits a quantity file keeps apply in the window, in the file's quantity.
+TEST_F(AlarmProgramWindowTest, TheLimitsOfAQuantityFileApply) {
+    const std::string file = folder + "/tank.quantity";
+    std::ofstream(file) << "name=Pegel\nunit=cm\ndecimals=1\npoint=0:0\npoint=3.6:360\nalarm_above=200\n";
+    // 700 is 2.463 V: 246.3 cm.
+    board.plug("1 700");
+    Program program({"--quantity-file=" + file, "--start"});
+    ASSERT_TRUE(pollUntil([&] { return !alarmLines(program.errors()).empty(); }, 20000)) << program.described();
+    EXPECT_EQ(alarmLines(program.errors()), std::vector<std::string>{ALARM + "high: 246.3 cm above 200.0 cm"});
     EXPECT_TRUE(pollUntil([&] { return xAskToCloseWindowTitled(program.title()); }, 5000)) << program.described();
     EXPECT_EQ(program.wait(), 0) << program.described();
 }
