@@ -155,12 +155,12 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     // looked for.
     const QuantitySwitches quantity = quantitySwitchesOf(parser);
     AlarmFileSettings alarmFile;
-    std::string quantityFault = quantityFrom(quantity, m_quantity, &alarmFile);
-    if (quantityFault.empty())
-        quantityFault = alarmLimitsFrom(alarmSwitchesOf(parser), alarmFile, quantity.file.value_or(""), m_alarmLimits,
-                                        m_alarmCommand);
-    if (!quantityFault.empty()) {
-        reportOnStandardError(quantityFault);
+    std::string settingFault = quantityFrom(quantity, m_quantity, &alarmFile);
+    if (settingFault.empty())
+        settingFault = alarmLimitsFrom(alarmSwitchesOf(parser), alarmFile, quantity.file.value_or(""), m_alarmLimits,
+                                       m_alarmCommand);
+    if (!settingFault.empty()) {
+        reportOnStandardError(settingFault);
         m_unusableSwitch = true;
         return true;
     }
