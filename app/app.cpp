@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "alarm_settings.h"
 #include "history_frame.h"
 #include "machine_name.h"
 #include "main_frame.h"
@@ -27,8 +28,16 @@ constexpr int EXIT_UNUSABLE_SWITCH = 2;
 // The switches that give the quantity, as the toolkit knows them.
 constexpr const char* QUANTITY_SWITCHES[] = {"quantity", "unit", "calibration", "decimals", "quantity-file"};
 
-// The quantity switches as given; the toolkit takes a repeated option
-// silently, so each is counted over the arguments.
+// How often the command line gives the option `name`: the toolkit takes a
+// repeated option silently, keeping one value.
+int timesGiven(const wxCmdLineParser& parser, const char* name) {
+    int given = 0;
+    for (const wxCmdLineArg& argument : parser.GetArguments())
+        if (argument.GetKind() == wxCMD_LINE_OPTION && argument.GetLongName() == name) ++given;
+    return given;
+}
+
+// The quantity switches as given, a repeated one named.
 QuantitySwitches quantitySwitchesOf(const wxCmdLineParser& parser) {
     QuantitySwitches switches;
     std::optional<std::string>* values[] = {&switches.name, &switches.unit, &switches.calibration, &switches.decimals,
@@ -36,10 +45,18 @@ QuantitySwitches quantitySwitchesOf(const wxCmdLineParser& parser) {
     for (size_t i = 0; i < std::size(QUANTITY_SWITCHES); ++i) {
         wxString value;
         if (parser.Found(QUANTITY_SWITCHES[i], &value)) *values[i] = value.utf8_string();
-        int given = 0;
-        for (const wxCmdLineArg& argument : parser.GetArguments())
-            if (argument.GetKind() == wxCMD_LINE_OPTION && argument.GetLongName() == QUANTITY_SWITCHES[i]) ++given;
-        if (given > 1) switches.repeated.push_back(QUANTITY_SWITCHES[i]);
+        if (timesGiven(parser, QUANTITY_SWITCHES[i]) > 1) switches.repeated.push_back(QUANTITY_SWITCHES[i]);
+    }
+    return switches;
+}
+
+// The alarm's switches as given, the same way.
+AlarmSwitches alarmSwitchesOf(const wxCmdLineParser& parser) {
+    AlarmSwitches switches;
+    for (const AlarmSwitch& given : ALARM_SWITCHES) {
+        wxString value;
+        if (parser.Found(given.name, &value)) switches.*given.value = value.utf8_string();
+        if (timesGiven(parser, given.name) > 1) switches.repeated.push_back(given.name);
     }
     return switches;
 }
@@ -63,6 +80,8 @@ private:
     MakePublisher m_makePublisher = nullptr;           // the same
     std::optional<std::string> m_viewedRecording;      // with --view: its history instead of the window
     std::optional<Quantity> m_quantity;                // from the switches, or as saved
+    AlarmLimits m_alarmLimits;                         // none configured without the alarm's switches
+    std::string m_alarmCommand;                        // the program's path, empty for none
     // Outlives the window: its clean end (the last messages, "offline") waits
     // for the broker after the window has gone, not while it is on screen.
     std::unique_ptr<ReadingPublisher> m_publisher;
@@ -98,6 +117,7 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
     parser.AddOption("", "quantity-file",
                      "read the quantity from this file (name=, unit=, decimals=, point=V:Q); switches beside it win",
                      wxCMD_LINE_VAL_STRING);
+    for (const AlarmSwitch& alarm : ALARM_SWITCHES) parser.AddOption("", alarm.name, alarm.help, wxCMD_LINE_VAL_STRING);
     parser.AddOption("", "view", "show the history of a recording (a CSV file the program wrote) instead of the window",
                      wxCMD_LINE_VAL_STRING);
 }
@@ -116,6 +136,8 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
             if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
         for (const char* other : QUANTITY_SWITCHES)
             if (parser.Found(other)) fault = std::string("--view cannot be combined with --") + other;
+        for (const AlarmSwitch& other : ALARM_SWITCHES)
+            if (parser.Found(other.name)) fault = std::string("--view cannot be combined with --") + other.name;
         if (fault.empty()) {
             fault = checkRecordingHeader(file).reason;
             if (!fault.empty()) fault = (file.empty() ? std::string("--view") : file) + ": " + fault;
@@ -128,11 +150,17 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         return true;
     }
     m_startSampling = parser.Found("start");
-    // The quantity's and the publishing switches are checked first: a fault
-    // ends the program before a file is touched or the board looked for.
+    // The quantity's, the alarm's and the publishing switches are checked
+    // first: a fault ends the program before a file is touched or the board
+    // looked for.
     const QuantitySwitches quantity = quantitySwitchesOf(parser);
-    if (const std::string fault = quantityFrom(quantity, m_quantity); !fault.empty()) {
-        reportOnStandardError(fault);
+    AlarmFileSettings alarmFile;
+    std::string settingFault = quantityFrom(quantity, m_quantity, &alarmFile);
+    if (settingFault.empty())
+        settingFault = alarmLimitsFrom(alarmSwitchesOf(parser), alarmFile, quantity.file.value_or(""), m_alarmLimits,
+                                       m_alarmCommand);
+    if (!settingFault.empty()) {
+        reportOnStandardError(settingFault);
         m_unusableSwitch = true;
         return true;
     }
@@ -147,10 +175,8 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (parser.Found("publish-ca", &value)) publish.caFile = value.utf8_string();
     if (parser.Found("publish-interval", &value)) publish.interval = value.utf8_string();
     if (parser.Found("publish-id", &value)) publish.id = value.utf8_string();
-    // The toolkit takes a repeated option silently; two ids are a mistake.
-    int ids = 0;
-    for (const wxCmdLineArg& argument : parser.GetArguments())
-        if (argument.GetKind() == wxCMD_LINE_OPTION && argument.GetLongName() == "publish-id") ++ids;
+    // Two ids are a mistake.
+    const int ids = timesGiven(parser, "publish-id");
     publish.haDiscovery = parser.Found("ha-discovery");
     PublishSettings settings;
     const std::string fault = ids > 1 ? std::string("--publish-id: given more than once")
@@ -204,6 +230,7 @@ bool MyApp::OnInit() {
     }
     auto* frame = new MyFrame("Pegelblick", m_quantity);
     if (m_recording.isOpen()) frame->BeginRecording(std::move(m_recording));
+    if (m_alarmLimits.any()) frame->BeginAlarms(m_alarmLimits, m_alarmCommand);
     if (m_publishSettings) {
         // Until the first Start subscribers see "stopped", not a live "online";
         // with --start sampling begins at once, and "stopped" never goes out.

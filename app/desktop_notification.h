@@ -17,6 +17,10 @@ public:
 
     // A notification of an error, with a one-line summary and a body.
     void showError(const wxString& summary, const wxString& body);
+    // A notification of something to notice that is no error: a `lasting`
+    // one stays until the user dismisses it (an alarm that trips), others
+    // go by themselves (one that clears).
+    void showNotice(const wxString& summary, const wxString& body, bool lasting);
 
 private:
     struct Shown;  // what a notification on the screen needs kept

@@ -129,7 +129,8 @@ void keepQuantityLabelInColumn(wxRadioButton& radio, const wxString& name, const
 // field's height; else they get the largest smaller font at which they do,
 // but never a smaller one than at the standard text size. Where even that
 // needs more height, the bar grows to hold two lines of it.
-void keepStatusTextsReadable(wxFrame& frame, wxStatusBar& statusBar, const DisplayScale& scale) {
+void keepStatusTextsReadable(wxFrame& frame, wxStatusBar& statusBar, const DisplayScale& scale,
+                             const std::vector<wxString>& texts) {
     const size_t mostLines = statusLineWraps() ? 2 : 1;
     const wxFont userFont = statusBar.GetFont();
     const double smallestPoints = userFont.GetFractionalPointSize() / userTextScale(statusBar);
@@ -141,7 +142,7 @@ void keepStatusTextsReadable(wxFrame& frame, wxStatusBar& statusBar, const Displ
         if (statusBar.HasFlag(wxSTB_SIZEGRIP)) room -= field.height + scale.px(STATUS_GRIP_BEYOND_FIELD);
         const auto linesNeeded = [&](const wxFont& font) {
             size_t most = 0;
-            for (const char* text : {STATUS_BOARD_FOUND, STATUS_BOARD_NOT_FOUND}) {
+            for (const wxString& text : texts) {
                 const std::vector<wxString> lines = statusLines(text, room, [&](const wxString& line) {
                     int width = 0;
                     statusBar.GetTextExtent(line, &width, nullptr, nullptr, nullptr, &font);
@@ -311,7 +312,7 @@ void MyFrame::ApplyScale() {
                                   indicator, column);
         Layout();
     }
-    keepStatusTextsReadable(*this, *m_statusBar, m_scale);
+    keepStatusTextsReadable(*this, *m_statusBar, m_scale, StatusTexts());
     keepButtonLabelsInside(*m_startButton, *m_stopButton, m_scale);
 }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "alarm_watch.h"
 #include "desktop_notification.h"
 #include "display_scale.h"
 #include "frame_base.h"
@@ -62,6 +63,11 @@ public:
     // publisher too, its status follows Start and Stop, and the context
     // menu shows its connection. The publisher outlives the window.
     void BeginPublishing(ReadingPublisher* publisher);
+    // Alarms (alarms.cpp): every reading from now on is judged against
+    // `limits`; each change gives a line on standard error, a desktop
+    // notification and the alarm command (`command`, empty for none), and
+    // the status bar names the alarm while it holds.
+    void BeginAlarms(const AlarmLimits& limits, const std::string& command);
 
 protected:
     // Holds off the next tick until the board's pause after a good read is over.
@@ -104,6 +110,13 @@ protected:
     void ReportRecordingFailure(const wxString& what, const std::string& path, const std::string& reason);
     bool ShowsReading() const;
 
+    // The alarms (alarms.cpp): a tick's reading judged, and the status bar's
+    // text with the alarm that holds appended.
+    void WatchAlarms(const Reading& reading);
+    void ShowStatus(const char* text);
+    // Every text the status bar may show, for its font and height.
+    std::vector<wxString> StatusTexts() const;
+
     // The quantity set at the desk (quantity/quantity_command.cpp): its
     // dialog, the volts it calibrates with, and a new one put to use at once.
     void InitQuantity();
@@ -138,6 +151,7 @@ protected:
     wxString m_lastRecordingFailure;  // shown in the context menu until the next recording starts
     DesktopNotifications m_notifications;
     LiveHistory m_history;
+    std::optional<AlarmWatch> m_alarms;  // with limits only
 
 private:
     wxDECLARE_EVENT_TABLE();

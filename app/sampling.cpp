@@ -1,7 +1,8 @@
 // The sampling cycle: every tick looks for the board, shows its presence in
-// the status bar and, while sampling is on, shows, records and plots the
-// reading the tick got.
-#include "accessibility.h"
+// the status bar and, while sampling is on, shows, records, plots and judges
+// the reading the tick got.
+#include <chrono>
+
 #include "board_link.h"
 #include "chart_state.h"
 #include "main_frame.h"
@@ -22,7 +23,8 @@ void MyFrame::LeaveBoardAlone() {
 void MyFrame::OnTimer(wxTimerEvent&) {
     // Sampling is on exactly while Stop can be pressed.
     if (!m_stopButton->IsEnabled()) {
-        showStatus(*m_statusBar, lookForBoard() ? STATUS_BOARD_FOUND : STATUS_BOARD_NOT_FOUND);
+        if (m_alarms) m_alarms->lookAfterCommands(std::chrono::steady_clock::now());
+        ShowStatus(lookForBoard() ? STATUS_BOARD_FOUND : STATUS_BOARD_NOT_FOUND);
         return;
     }
 
@@ -30,14 +32,16 @@ void MyFrame::OnTimer(wxTimerEvent&) {
     m_newestReading = reading;
     if (reading.state == ReadingState::noBoard) {
         KeepTick(reading);
+        WatchAlarms(reading);
         showBoardNotFound(*m_valueText);
-        showStatus(*m_statusBar, STATUS_BOARD_NOT_FOUND);
+        ShowStatus(STATUS_BOARD_NOT_FOUND);
         return;
     }
 
     if (reading.state == ReadingState::ok) LeaveBoardAlone();
     currentLevel = levelOfRaw(reading.raw);
     KeepTick(reading);
+    WatchAlarms(reading);
     if (m_quantityRadio) {
         const QuantityChoice quantity{*m_quantityRadio, *m_quantity};
         showReading(*m_valueText, *m_voltRadio, *m_rawRadio, currentLevel, &quantity);
@@ -46,5 +50,5 @@ void MyFrame::OnTimer(wxTimerEvent&) {
     }
     PlotSample();
     RefreshChart();
-    showStatus(*m_statusBar, STATUS_BOARD_FOUND);
+    ShowStatus(STATUS_BOARD_FOUND);
 }

@@ -11,7 +11,8 @@
 
 // The lines `text` is shown on in a field `room` pixels wide: the text itself
 // where it fits, else two lines broken at a blank (never before a lone
-// punctuation mark), else nothing.
+// punctuation mark; after a dash between blanks where each part fits), else
+// nothing.
 std::vector<wxString> statusLines(const wxString& text, int room, const std::function<int(const wxString&)>& widthOf);
 
 // The frame's status bar, made through its OnCreateStatusBar. Where the

@@ -24,6 +24,27 @@ struct AlarmSwitches {
     std::vector<std::string> repeated;
 };
 
+// Each switch: its name without dashes, where its value goes, and what
+// --help says of it; in the order both programs list them.
+struct AlarmSwitch {
+    const char* name;
+    std::optional<std::string> AlarmSwitches::*value;
+    const char* help;
+};
+inline constexpr AlarmSwitch ALARM_SWITCHES[] = {
+    {"alarm-above", &AlarmSwitches::above, "alarm when the value (the quantity's, else volts) rises above this"},
+    {"alarm-below", &AlarmSwitches::below, "alarm when the value falls below this"},
+    {"alarm-hysteresis", &AlarmSwitches::hysteresis,
+     "an alarm clears only once the value is back this far inside its limit (default 0)"},
+    {"alarm-delay", &AlarmSwitches::delay,
+     "seconds the value must stay beyond a limit before the alarm, and back inside before it clears (default 0)"},
+    {"alarm-fault", &AlarmSwitches::fault,
+     "alarm when there has been no good reading for this many seconds (default: never)"},
+    {"alarm-command", &AlarmSwitches::command,
+     "run this program (no shell, no arguments) at each change of the alarm; it gets PEGELBLICK_ALARM, "
+     "PEGELBLICK_VALUE, PEGELBLICK_LIMIT, PEGELBLICK_TIME and PEGELBLICK_UNIT in its environment"},
+};
+
 // What a quantity file says of the alarms; nullopt where it says nothing.
 struct AlarmFileSettings {
     std::optional<double> above, below, hysteresis, delay, fault;

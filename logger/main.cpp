@@ -38,6 +38,12 @@ constexpr int EXIT_USAGE = 255;
 // or a metrics listener that cannot (a bad address, a port in use).
 constexpr int EXIT_UNUSABLE_SWITCH = 2;
 
+// The alarms' lines begin with the program's name, and where standard error
+// is the journal with 4 (LOG_WARNING), which journald reads from the line's start.
+std::string alarmLinePrefix() {
+    return std::string(standardErrorIsTheJournal() ? "<4>" : "") + "pegelblick-logger: ";
+}
+
 // One line on standard error when the board comes or goes, and at the first tick.
 class PresenceReport {
 public:
@@ -169,8 +175,7 @@ int main(int argc, char** argv) {
         return EXIT_UNUSABLE_SWITCH;
     }
     std::optional<AlarmWatch> alarms;
-    if (limits.any())
-        alarms.emplace(limits, quantity, alarmCommand, alarmLinePrefix(standardErrorIsTheJournal()), stderr);
+    if (limits.any()) alarms.emplace(limits, quantity, alarmCommand, alarmLinePrefix(), stderr);
     PublishSettings publishSettings;
     const std::string fault = publishSettingsFrom(line.publish, PublisherOrigin{"logger", machineName()},
                                                   std::getenv(PUBLISH_PASSWORD_VARIABLE), publishSettings);

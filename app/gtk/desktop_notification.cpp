@@ -11,10 +11,12 @@ namespace {
 
 constexpr const char* SERVER = "org.freedesktop.Notifications";
 constexpr const char* SERVER_PATH = "/org/freedesktop/Notifications";
+constexpr unsigned char URGENCY_NORMAL = 1;
 constexpr unsigned char URGENCY_CRITICAL = 2;  // stays until the user dismisses it
 
 struct Notification {
     std::string summary, body;
+    unsigned char urgency;
 };
 
 void onNotified(GObject* bus, GAsyncResult* result, gpointer) {
@@ -35,7 +37,7 @@ void onSessionBus(GObject*, GAsyncResult* result, gpointer data) {
     GVariantBuilder actions, hints;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(URGENCY_CRITICAL));
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(notification->urgency));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(PEGELBLICK_APP_ID));
     g_dbus_connection_call(
         bus, SERVER, SERVER_PATH, SERVER, "Notify",
@@ -53,5 +55,11 @@ DesktopNotifications::DesktopNotifications() = default;
 DesktopNotifications::~DesktopNotifications() = default;
 
 void DesktopNotifications::showError(const wxString& summary, const wxString& body) {
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, onSessionBus, new Notification{summary.utf8_string(), body.utf8_string()});
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, onSessionBus,
+              new Notification{summary.utf8_string(), body.utf8_string(), URGENCY_CRITICAL});
+}
+
+void DesktopNotifications::showNotice(const wxString& summary, const wxString& body, bool lasting) {
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, onSessionBus,
+              new Notification{summary.utf8_string(), body.utf8_string(), lasting ? URGENCY_CRITICAL : URGENCY_NORMAL});
 }

@@ -7,7 +7,7 @@
 
 struct DesktopNotifications::Shown {
     wxNotificationMessage message;
-    Shown(const wxString& summary, const wxString& body) : message(summary, body, nullptr, wxICON_ERROR) {}
+    Shown(const wxString& summary, const wxString& body, int icon) : message(summary, body, nullptr, icon) {}
     ~Shown() { message.Close(); }
 };
 
@@ -16,6 +16,12 @@ DesktopNotifications::~DesktopNotifications() = default;
 
 void DesktopNotifications::showError(const wxString& summary, const wxString& body) {
     shown_.reset();
-    shown_ = std::make_unique<Shown>(summary, body);
+    shown_ = std::make_unique<Shown>(summary, body, wxICON_ERROR);
     shown_->message.Show(wxNotificationMessage::Timeout_Auto);
+}
+
+void DesktopNotifications::showNotice(const wxString& summary, const wxString& body, bool lasting) {
+    shown_.reset();
+    shown_ = std::make_unique<Shown>(summary, body, lasting ? wxICON_WARNING : wxICON_INFORMATION);
+    shown_->message.Show(lasting ? wxNotificationMessage::Timeout_Never : wxNotificationMessage::Timeout_Auto);
 }

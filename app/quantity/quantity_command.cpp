@@ -52,6 +52,7 @@ void MyFrame::ApplyQuantity(const std::optional<Quantity>& quantity) {
     }
     m_quantity = quantity;
     if (m_publisher) m_publisher->setQuantity(m_quantity);
+    if (m_alarms) m_alarms->setQuantity(m_quantity);
     SetQuantityRadio();
     // The row's fonts are chosen again for its columns, from the window's own.
     for (wxRadioButton* radio : Radios()) radio->SetFont(GetFont());

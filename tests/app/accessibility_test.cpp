@@ -219,6 +219,38 @@ TEST_F(AccessibilityTest, AQuantityIsAThirdRadioButtonAndTheValueBoxReadsIt) {
     EXPECT_EQ(valueText(box), "      50.05 cm") << "the last reading stays";
 }
 
+// With limits, the status bar's name carries the alarm while it holds, and a
+// screen reader hears of the trip and of the clear, each once.
+TEST_F(AccessibilityTest, TheStatusBarAnnouncesAnAlarmAndItsClear) {
+    program = std::make_unique<ProgramProcess>(board->path(), std::vector<std::string>{},
+                                               std::vector<std::string>{"--alarm-above=2"});
+    ASSERT_TRUE(pumpUntil([&] { return bool(window = frameOf(applicationOf(program->pid()))); }));
+    statusBar = window.findRole(ATSPI_ROLE_STATUS_BAR);
+    ASSERT_TRUE(statusBar);
+    clickStart();
+    ASSERT_TRUE(pumpUntil([&] { return statusBar.name() == FOUND; })) << "named '" << statusBar.name() << "'";
+    EventRecorder names("object:property-change:accessible-name");
+    ASSERT_TRUE(names.registered());
+    pumpEvents(500);
+    names.events.clear();
+    const auto statusBarTold = [&] {
+        std::vector<std::string> told;
+        for (const auto& e : names.events)
+            if (e.sourceRole == ATSPI_ROLE_STATUS_BAR) told.push_back(e.text);
+        return told;
+    };
+
+    // 700 is 2.463 V.
+    board->plugIn(700);
+    ASSERT_TRUE(pumpUntil([&] { return !statusBarTold().empty(); })) << "no announcement of the alarm";
+    EXPECT_EQ(statusBar.name(), FOUND + ALARM_HIGH);
+    board->plugIn(512);
+    ASSERT_TRUE(pumpUntil([&] { return statusBarTold().size() > 1; })) << "no announcement of the clear";
+    EXPECT_EQ(statusBar.name(), FOUND);
+    pumpEvents(1000);
+    EXPECT_EQ(statusBarTold(), (std::vector<std::string>{FOUND + ALARM_HIGH, FOUND}));
+}
+
 TEST_F(AccessibilityTest, TheKeyboardReachesStartAndStopAndTheFocusFollowsThePress) {
     const auto focusedName = [&] {
         Accessible f = focused();

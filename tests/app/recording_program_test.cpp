@@ -25,6 +25,7 @@
 
 #include "child_program.h"
 #include "csv_reader.h"
+#include "notification_server.h"
 #include "poll_until.h"
 #include "private_session_bus.h"
 #include "temporary_folder.h"
@@ -234,34 +235,6 @@ TEST_F(RecordingProgramTest, AnIncompleteLastLineIsCutOffBeforeTheNextRunContinu
     EXPECT_EQ(fileContents(path).rfind(earlier, 0), 0u) << "the complete lines stay as they were";
     for (const CsvRecord& row : rows()) EXPECT_EQ(row[3], "ok") << row[0];
 }
-
-// The desktop's notification server, started on the test's private bus.
-class NotificationServer {
-public:
-    NotificationServer() {
-        char program[] = "dunst";
-        char* argv[] = {program, nullptr};
-        if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-        ready_ = pid_ > 0 && pollUntil([] { return outputOf({"dunstctl", "is-paused"}) == "false\n"; }, 10000);
-    }
-    ~NotificationServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool ready() const { return ready_; }
-
-    // Everything it was given to show, as its history (JSON); the
-    // notifications still on the screen are closed into it first.
-    std::string shown() const {
-        outputOf({"dunstctl", "close-all"});
-        return outputOf({"dunstctl", "history"});
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
 
 // The save dialog of "Aufzeichnen…", driven by keys as a user would: the
 // context menu by Shift+F10, its first item, then the name typed into the

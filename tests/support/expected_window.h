@@ -16,6 +16,13 @@ inline std::string historyTitleOf(const std::string& fileName) {
 // The status bar's two texts and the value box's message with no board.
 inline const std::string FOUND = "Olimexino-Board gefunden !";
 inline const std::string NOT_FOUND = "Olimexino-Board nicht gefunden !";
+// What the status bar adds while an alarm holds, after two blanks, an en
+// dash and two blanks.
+inline const std::string ALARM_HIGH =
+    "  \xE2\x80\x93  Alarm: Grenzwert \xC3\xBC"
+    "berschritten";
+inline const std::string ALARM_LOW = "  \xE2\x80\x93  Alarm: Grenzwert unterschritten";
+inline const std::string ALARM_FAULT = "  \xE2\x80\x93  Alarm: Messung gest\xC3\xB6rt";
 inline const std::string NOT_FOUND_MESSAGE = "          Olimexino-Board\n           nicht gefunden!";
 
 // The chart field in client-area pixels, edges inclusive: columns 20..263,

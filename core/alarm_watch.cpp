@@ -16,8 +16,8 @@ std::optional<AlarmEvent> AlarmWatch::tick(const Reading& reading, AlarmCommands
     std::optional<double> value;
     if (reading.state == ReadingState::ok)
         value = quantity_ ? quantityOfRaw(*quantity_, reading.raw) : voltsFromRaw(reading.raw);
-    const std::optional<AlarmEvent> event = judge_.judge(reading, value);
-    if (!event) return std::nullopt;
+    std::optional<AlarmEvent> event = judge_.judge(reading, value);
+    if (!event) return event;
     say(alarmEventText(*event, unit_));
     if (commands_) {
         const auto number = [&](const std::optional<double>& x) { return x ? alarmNumber(*x, unit_) : ""; };
@@ -28,12 +28,12 @@ std::optional<AlarmEvent> AlarmWatch::tick(const Reading& reading, AlarmCommands
     return event;
 }
 
+void AlarmWatch::setQuantity(const std::optional<Quantity>& quantity) {
+    quantity_ = quantity;
+    unit_ = alarmUnitOf(quantity);
+}
+
 void AlarmWatch::say(const std::string& line) {
     std::fprintf(lines_, "%s%s\n", prefix_.c_str(), line.c_str());
     std::fflush(lines_);
-}
-
-std::string alarmLinePrefix(bool toTheJournal) {
-    // 4: LOG_WARNING, which journald reads from the line's start.
-    return std::string(toTheJournal ? "<4>" : "") + "pegelblick-logger: ";
 }
