@@ -21,6 +21,8 @@ void MyFrame::WatchAlarms(const Reading& reading) {
     if (!m_alarms) return;
     const std::optional<AlarmEvent> event = m_alarms->tick(reading, std::chrono::steady_clock::now());
     if (!event) return;
+    // After the tick's reading, as the logger hands them on.
+    if (m_publisher) m_publisher->alarmChanged(*event);
     // An alarm that trips stays on the desktop until dismissed; a clear goes by itself.
     m_notifications.showNotice(wxString::FromUTF8(alarmSummary(event->state)),
                                wxString::FromUTF8(alarmNoticeBody(*event, m_alarms->unit())),

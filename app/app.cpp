@@ -198,6 +198,7 @@ bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser) {
         }
         m_publishSettings = settings;
         m_publishSettings->quantity = m_quantity;
+        m_publishSettings->alarms = m_alarmLimits.any();
     }
     wxString path;
     if (parser.Found("record", &path)) {

@@ -70,6 +70,43 @@ TEST_F(PublishingWindowTest, EveryTickIsPublishedAndTheContextMenuShowsTheConnec
     frame->BeginPublishing(nullptr);
 }
 
+// With limits the window's alarm goes to the broker as the logger's does:
+// retained, "normal" from the start, then each change after its reading.
+TEST_F(PublishingWindowTest, TheAlarmIsPublishedAtEachChange) {
+    MqttBroker broker;
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    MqttSubscriber subscriber(broker, "lab/window/alarm");
+    ASSERT_TRUE(subscriber.ready()) << subscriber.log();
+    PublishSwitches switches;
+    switches.url = "mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/lab/window";
+    PublishSettings settings;
+    ASSERT_EQ(publishSettingsFrom(switches, ORIGIN, nullptr, settings), "");
+    settings.alarms = true;
+    AlarmLimits limits;
+    limits.above = 1.0;  // volts
+    frame->BeginAlarms(limits, "");
+    std::string failure;
+    const auto publisher = publisherMaker(failure)(settings, nullptr, false);
+    frame->BeginPublishing(publisher.get());
+    ASSERT_TRUE(waitUntil([&] { return publisher->connected(); }, 10000));
+
+    start();
+    sample(100);  // 0.352 V
+    sample(512);  // 1.802 V: above
+    sample(100);
+    ASSERT_TRUE(subscriber.waitForCount("lab/window/alarm", 3)) << broker.log();
+    std::vector<std::pair<std::string, nlohmann::json>> seen;
+    for (const MqttMessage& m : subscriber.messages()) {
+        EXPECT_EQ(m.qos, 1);
+        const nlohmann::json alarm = nlohmann::json::parse(m.payload);
+        seen.emplace_back(alarm["state"], alarm["value"]);
+    }
+    const std::vector<std::pair<std::string, nlohmann::json>> expected = {
+        {"normal", nullptr}, {"high", 1.802}, {"normal", nullptr}};
+    EXPECT_EQ(seen, expected);
+    frame->BeginPublishing(nullptr);
+}
+
 // Stop sends the interval begun at once and says "stopped" on the status
 // topic, retained; Start says "online" again.
 TEST_F(PublishingWindowTest, StopSendsThePartIntervalAtOnceAndTheStatusFollowsStopAndStart) {
