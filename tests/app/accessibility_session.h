@@ -190,6 +190,14 @@ public:
     }
     bool registered() const { return registered_; }
 
+    // The texts of the events from objects of one role, in order.
+    std::vector<std::string> toldBy(AtspiRole role) const {
+        std::vector<std::string> told;
+        for (const Event& e : events)
+            if (e.sourceRole == role) told.push_back(e.text);
+        return told;
+    }
+
     std::vector<Event> events;
 
 private:

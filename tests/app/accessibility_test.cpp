@@ -120,12 +120,7 @@ TEST_F(AccessibilityTest, TheStatusBarTellsTheBoardsPresenceAndAnnouncesEachChan
     // What the first tick told may still be on its way.
     pumpEvents(500);
     names.events.clear();
-    const auto statusBarTold = [&] {
-        std::vector<std::string> told;
-        for (const auto& e : names.events)
-            if (e.sourceRole == ATSPI_ROLE_STATUS_BAR) told.push_back(e.text);
-        return told;
-    };
+    const auto statusBarTold = [&] { return names.toldBy(ATSPI_ROLE_STATUS_BAR); };
     using Told = std::vector<std::string>;
 
     board->unplug();
@@ -233,12 +228,7 @@ TEST_F(AccessibilityTest, TheStatusBarAnnouncesAnAlarmAndItsClear) {
     ASSERT_TRUE(names.registered());
     pumpEvents(500);
     names.events.clear();
-    const auto statusBarTold = [&] {
-        std::vector<std::string> told;
-        for (const auto& e : names.events)
-            if (e.sourceRole == ATSPI_ROLE_STATUS_BAR) told.push_back(e.text);
-        return told;
-    };
+    const auto statusBarTold = [&] { return names.toldBy(ATSPI_ROLE_STATUS_BAR); };
 
     // 700 is 2.463 V.
     board->plugIn(700);

@@ -16,6 +16,7 @@
 #include "child_program.h"
 #include "csv_reader.h"
 #include "poll_until.h"
+#include "refused_switches.h"
 #include "temporary_folder.h"
 #include "text_lines.h"
 
@@ -180,12 +181,7 @@ TEST_F(AlarmProgramTest, LimitsThatMakeNoSenseEndTheLoggerWithOneLineAndStatusTw
                                  << "\n";
     const std::string crossedInFile = folder + "/crossed.quantity";
     std::ofstream(crossedInFile) << "name=Pegel\npoint=0:0\npoint=1:1\nalarm_above=0.5\nalarm_below=0.7\n";
-    struct Case {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::string line;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedSwitches> cases = {
         {"below over above",
          {"--alarm-above=40", "--alarm-below=50"},
          "--alarm-below (50) must be less than --alarm-above (40)"},
@@ -219,16 +215,8 @@ TEST_F(AlarmProgramTest, LimitsThatMakeNoSenseEndTheLoggerWithOneLineAndStatusTw
          {"--quantity-file=" + crossedInFile},
          crossedInFile + ": alarm_below (0.7) must be less than alarm_above (0.5)"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"--record", path});
-        ChildProgram program(logger(arguments));
-        EXPECT_EQ(program.waitWithin(10s), 2) << c.name;
-        EXPECT_EQ(program.errors(), "pegelblick: " + c.line + "\n") << c.name;
-        EXPECT_EQ(program.output(), "") << c.name;
-        struct stat status {};
-        EXPECT_NE(stat(path.c_str(), &status), 0) << c.name << ": a file was made";
-    }
+    expectEachRefusedBeforeAnyFile(cases, path,
+                                   [&](const std::vector<std::string>& arguments) { return logger(arguments); });
 }
 
 }  // namespace

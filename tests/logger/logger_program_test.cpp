@@ -22,6 +22,7 @@
 #include "csv_reader.h"
 #include "notify_socket.h"
 #include "poll_until.h"
+#include "refused_switches.h"
 #include "temporary_folder.h"
 #include "text_lines.h"
 
@@ -511,12 +512,7 @@ TEST_F(LoggerProgramTest, ARecordingOfOtherColumnsIsRefusedAndOneOfTheSameQuanti
 TEST_F(LoggerProgramTest, ABadQuantityEndsTheLoggerWithOneLineAndStatusTwoBeforeAnyFileIsMade) {
     const std::string quantityFile = folder + "/bad.quantity";
     std::ofstream(quantityFile) << "name=Pegel\ncolour=red\npoint=0:0\npoint=1:1\n";
-    struct Case {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::string line;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedSwitches> cases = {
         {"one point", {"--quantity=Pegel", "--calibration=0.5:0"}, "--calibration: at least two points are needed"},
         {"a decimal comma",
          {"--quantity=Pegel", "--calibration=0,5:0,1:1"},
@@ -529,16 +525,8 @@ TEST_F(LoggerProgramTest, ABadQuantityEndsTheLoggerWithOneLineAndStatusTwoBefore
          {"--quantity-file=" + quantityFile},
          quantityFile + ":2: unknown setting \"colour\""},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"--record", path});
-        ChildProgram program(logger(arguments));
-        EXPECT_EQ(program.waitWithin(10s), 2) << c.name;
-        EXPECT_EQ(program.errors(), "pegelblick: " + c.line + "\n") << c.name;
-        EXPECT_EQ(program.output(), "") << c.name;
-        struct stat status {};
-        EXPECT_NE(stat(path.c_str(), &status), 0) << c.name << ": a file was made";
-    }
+    expectEachRefusedBeforeAnyFile(cases, path,
+                                   [&](const std::vector<std::string>& arguments) { return logger(arguments); });
 }
 
 // The file size limit stands for a full disk; the test lifts it as space
