@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "value_text.h"
 
@@ -62,13 +63,18 @@ const char* stateName(ReadingState state) {
     return "no-board";
 }
 
-std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMinutes) {
-    const int offset = std::abs(utcOffsetMinutes);
-    char text[96];  // room for any int the fields may hold
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, milliseconds,
-                  utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+std::string utcOffsetText(int minutes) {
+    const int offset = std::abs(minutes);
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', offset / 60, offset % 60);
     return text;
+}
+
+std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMinutes) {
+    char text[96];  // room for any int the fields may hold
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
+    return text + utcOffsetText(utcOffsetMinutes);
 }
 
 std::tm localCalendarTime(std::time_t moment) {
@@ -81,18 +87,33 @@ std::tm localCalendarTime(std::time_t moment) {
     return local;
 }
 
-std::string localIsoTimestamp(std::chrono::system_clock::time_point moment) {
+namespace {
+
+// The whole seconds at or before `moment` (also before the epoch) and the milliseconds after them.
+std::pair<std::time_t, int> secondsAndMilliseconds(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
     const auto sinceEpoch = duration_cast<milliseconds>(moment.time_since_epoch());
-    // Floor division, so that a moment before the epoch still counts its milliseconds up.
     auto seconds = duration_cast<std::chrono::seconds>(sinceEpoch);
     if (seconds > sinceEpoch) seconds -= std::chrono::seconds(1);
-    const int millis = static_cast<int>((sinceEpoch - seconds).count());
-    const std::time_t time = static_cast<std::time_t>(seconds.count());
+    return {static_cast<std::time_t>(seconds.count()), static_cast<int>((sinceEpoch - seconds).count())};
+}
+
+// The offset in force at that second, daylight saving time included.
+int offsetMinutesAt(std::time_t time, const std::tm& local) {
+    return static_cast<int>((secondsAsIfUtc(local) - static_cast<long long>(time)) / 60);
+}
+
+}  // namespace
+
+int utcOffsetMinutes(std::chrono::system_clock::time_point moment) {
+    const std::time_t time = secondsAndMilliseconds(moment).first;
+    return offsetMinutesAt(time, localCalendarTime(time));
+}
+
+std::string localIsoTimestamp(std::chrono::system_clock::time_point moment) {
+    const auto [time, millis] = secondsAndMilliseconds(moment);
     const std::tm local = localCalendarTime(time);
-    // The offset in force at that moment, daylight saving time included.
-    const long long offsetSeconds = secondsAsIfUtc(local) - static_cast<long long>(time);
-    return isoTimestamp(local, millis, static_cast<int>(offsetSeconds / 60));
+    return isoTimestamp(local, millis, offsetMinutesAt(time, local));
 }
 
 std::string recordingRow(const std::string& time, ReadingState state, int raw, float level) {

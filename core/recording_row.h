@@ -56,6 +56,13 @@ std::string isoTimestamp(const std::tm& local, int milliseconds, int utcOffsetMi
 // The same for a moment of the system clock, in the user's time zone.
 std::string localIsoTimestamp(std::chrono::system_clock::time_point moment);
 
+// The local time's offset from UTC at `moment` in minutes (east positive),
+// daylight saving time included.
+int utcOffsetMinutes(std::chrono::system_clock::time_point moment);
+
+// "+01:00", "-05:30": an offset as the timestamps write it.
+std::string utcOffsetText(int minutes);
+
 // The calendar time in the user's time zone, daylight saving time included,
 // of a moment in whole seconds since the epoch.
 std::tm localCalendarTime(std::time_t moment);

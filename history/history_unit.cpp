@@ -29,6 +29,12 @@ bool bendsBetween(const Quantity& quantity, double rawMin, double rawMax) {
 
 }  // namespace
 
+std::string fixedNumber(double value, int decimals) {
+    std::string text = fixedText(value, decimals);
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
 double HistoryUnit::shown(double raw) const {
     switch (kind) {
         case Kind::raw:
@@ -101,8 +107,7 @@ std::string HistoryUnit::text(double shownValue, bool mean) const {
     if (kind == Kind::quantity) {
         number = quantityNumber(shownValue, places);
     } else {
-        number = fixedText(shownValue, places);
-        if (number[0] == '-' && number.find_first_not_of("-0.") == std::string::npos) number.erase(0, 1);
+        number = fixedNumber(shownValue, places);
     }
     const std::string unit = unitName();
     return unit.empty() ? number : number + " " + unit;

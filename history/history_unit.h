@@ -41,6 +41,10 @@ struct HistoryUnit {
     bool operator!=(const HistoryUnit& other) const { return !(*this == other); }
 };
 
+// A number with `decimals` decimals as printf rounds it, never "-0.0": a
+// value a rounding error below zero is zero.
+std::string fixedNumber(double value, int decimals);
+
 // HistoryStatistics in the values shown.
 struct ShownStatistics {
     std::int64_t readings = 0;

@@ -132,8 +132,8 @@ public:
         if (error_ != LXW_NO_ERROR) return;
         lxw_datetime time = localDateTime(point.time);
         check(worksheet_write_datetime(sheet_, row_, 0, &time, timeFormat_));
-        const std::string stamp = localIsoTimestamp(point.time);
-        check(worksheet_write_string(sheet_, row_, OFFSET_COLUMN, stamp.substr(stamp.size() - 6).c_str(), nullptr));
+        const std::string offset = utcOffsetText(utcOffsetMinutes(point.time));
+        check(worksheet_write_string(sheet_, row_, OFFSET_COLUMN, offset.c_str(), nullptr));
         const bool summary = point.span.count() > 0;
         const bool ok = point.state == ReadingState::ok;
         if (ok) {

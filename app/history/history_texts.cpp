@@ -39,13 +39,6 @@ const wxString ROWS = " Zeilen";
 const wxString SKIPPED = wxString::FromUTF8(" übersprungen");
 const wxString WITH_OTHER_QUANTITY_VALUE = wxString::FromUTF8(" mit anderem Wert der Messgröße");
 
-// A grid line's value a rounding error below zero is zero, not "-0.0".
-std::string fixed(double value, int decimals) {
-    std::string text = fixedText(value, decimals);
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-    return text;
-}
-
 // A value already in the unit shown.
 wxString shownText(double value, const HistoryUnit& unit, bool mean = false) {
     return wxString::FromUTF8(unit.text(value, mean));
@@ -60,7 +53,7 @@ wxDateTime localTime(system_clock::time_point time) {
 const wxString VOLTS_UNIT = " V";
 
 wxString decimalText(double value, int decimals) {
-    return fixed(value, decimals);
+    return fixedNumber(value, decimals);
 }
 
 wxString historyValueText(double raw, const HistoryUnit& unit, bool mean) {
@@ -68,19 +61,11 @@ wxString historyValueText(double raw, const HistoryUnit& unit, bool mean) {
 }
 
 wxString repeatedTimeOffset(system_clock::time_point time) {
-    // Minutes east of UTC at a moment, as the recordings write them.
-    const auto offset = [](system_clock::time_point at) {
-        const std::string stamp = localIsoTimestamp(at);
-        const int minutes =
-            std::stoi(stamp.substr(stamp.size() - 5, 2)) * 60 + std::stoi(stamp.substr(stamp.size() - 2));
-        return stamp[stamp.size() - 6] == '-' ? -minutes : minutes;
-    };
     // The same wall time an hour later or earlier under another offset: the
     // clock was set back across it. (No zone sets it back by more.)
-    const int now = offset(time);
-    if (offset(time + hours(1)) >= now && offset(time - hours(1)) <= now) return wxString();
-    const std::string stamp = localIsoTimestamp(time);
-    return " " + wxString(stamp.substr(stamp.size() - 6));
+    const int now = utcOffsetMinutes(time);
+    if (utcOffsetMinutes(time + hours(1)) >= now && utcOffsetMinutes(time - hours(1)) <= now) return wxString();
+    return " " + wxString(utcOffsetText(now));
 }
 
 wxString historyTimeText(system_clock::time_point time, bool withDate, bool milliseconds) {
@@ -104,7 +89,7 @@ wxString durationText(milliseconds length) {
     const auto total = length.count();
     if (total < 60000) {
         const int decimals = total % 1000 == 0 ? 0 : 1;
-        return fixed(double(total) / 1000.0, decimals) + SECONDS_UNIT;
+        return fixedNumber(double(total) / 1000.0, decimals) + SECONDS_UNIT;
     }
     const auto seconds = total / 1000;
     wxString text;
