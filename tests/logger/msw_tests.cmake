@@ -12,7 +12,8 @@ add_custom_target(logger_test_files ALL
           ${LOGGER_UNDER_TEST_DIR}
   VERBATIM)
 add_dependencies(logger_test_files pegelblick-logger usbsim logger_msw_tests)
-gtest_discover_tests(logger_msw_tests PROPERTIES LABELS wine DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+# They share one simulated board beside the logger: one at a time.
+gtest_discover_tests(logger_msw_tests PROPERTIES LABELS wine RESOURCE_LOCK logger_msw_board DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 # A console program that draws nothing.
 add_test(NAME logger_console_program
